@@ -2,7 +2,7 @@
 
 // What every benchmark needs: a data folder of its own and a robust middle value.
 
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

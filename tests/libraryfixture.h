@@ -4,7 +4,7 @@
 
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "videoprobe.h"
 #include "xmlparser.h"
 
-#include "shell/appfolders.h"
-#include "shell/messageboxes.h"
+#include "core/appfolders.h"
+#include "core/messageboxes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

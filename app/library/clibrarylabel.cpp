@@ -1,7 +1,7 @@
 #include "clibrarylabel.h"
 
-#include "shell/tilelook.h"
-#include "watermark/clinklable.h"
+#include "core/tilelook.h"
+#include "core/clinklable.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

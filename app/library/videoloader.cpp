@@ -1,6 +1,6 @@
 #include "videoloader.h"
 
-#include "shell/tilelook.h"
+#include "core/tilelook.h"
 
 #include <QFileInfo>
 #include <QLabel>

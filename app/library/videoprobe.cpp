@@ -1,6 +1,6 @@
 #include "videoprobe.h"
 
-#include "shell/platform.h"
+#include "core/platform.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "videosizeprobe.h"
 
-#include "shell/platform.h"
+#include "core/platform.h"
 
 #include <QProcess>
 #include <QTimer>

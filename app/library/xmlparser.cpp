@@ -1,6 +1,6 @@
 #include "xmlparser.h"
 
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 
 #include <QDir>
 #include <QDomDocument>

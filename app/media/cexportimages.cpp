@@ -4,9 +4,9 @@
 
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
-#include "shell/appfolders.h"
-#include "shell/messageboxes.h"
-#include "shell/platform.h"
+#include "core/appfolders.h"
+#include "core/messageboxes.h"
+#include "core/platform.h"
 #include "watermark/cwatermark.h"
 
 #include <QCloseEvent>

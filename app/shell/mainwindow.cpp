@@ -2,12 +2,12 @@
 
 #include "ui_mainwindow.h"
 
-#include "appfolders.h"
-#include "buttonstyle.h"
+#include "core/appfolders.h"
+#include "core/buttonstyle.h"
 #include "caboutwidget.h"
-#include "companionbundles.h"
-#include "messageboxes.h"
-#include "platform.h"
+#include "core/companionbundles.h"
+#include "core/messageboxes.h"
+#include "core/platform.h"
 #include "wizard.h"
 
 #include "library/cimportwidget.h"

@@ -8,9 +8,9 @@
 #include "ui_mainwindow.h"
 #include "ui_textwatermarkdlg.h"
 
-#include "appfolders.h"
-#include "buttonstyle.h"
-#include "messageboxes.h"
+#include "core/appfolders.h"
+#include "core/buttonstyle.h"
+#include "core/messageboxes.h"
 
 #include "media/playercommand.h"
 #include "watermark/ccolorlabel.h"

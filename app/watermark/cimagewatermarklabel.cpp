@@ -1,6 +1,6 @@
 #include "cimagewatermarklabel.h"
 
-#include "shell/tilelook.h"
+#include "core/tilelook.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "ctextwatermark.h"
 
 #include "placement.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 
 #include <QImageReader>
 #include <QUuid>

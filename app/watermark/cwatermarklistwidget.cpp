@@ -1,9 +1,9 @@
 #include "cwatermarklistwidget.h"
 
 #include "cimagewatermark.h"
-#include "clinklable.h"
+#include "core/clinklable.h"
 #include "ctextwatermark.h"
-#include "shell/tilelook.h"
+#include "core/tilelook.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

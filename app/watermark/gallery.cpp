@@ -1,6 +1,6 @@
 #include "gallery.h"
 
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 
 #include <QDir>
 #include <QFile>

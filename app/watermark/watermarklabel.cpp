@@ -4,7 +4,7 @@
 #include "ctextwatermark.h"
 #include "overlayfiles.h"
 #include "placement.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "textrender.h"
 
 #include <QDir>

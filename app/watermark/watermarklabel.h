@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/outcome.h"
+#include "core/outcome.h"
 
 #include <QLabel>
 #include <QList>

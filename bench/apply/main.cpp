@@ -2,7 +2,7 @@
 // size, drawing the full-frame overlay and writing its PNG. The baseline, measured in the
 // same run, writes an empty full-frame PNG: the part of the cost no renderer can avoid.
 #include "benchsupport.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/overlayfiles.h"
 #include "watermark/watermarklabel.h"

@@ -3,8 +3,8 @@
 // all measured in this run. Usage: bench_export [rounds]
 #include "media/burncommand.h"
 #include "benchsupport.h"
-#include "shell/appfolders.h"
-#include "shell/platform.h"
+#include "core/appfolders.h"
+#include "core/platform.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/watermarklabel.h"
 

@@ -2,7 +2,7 @@
 // itself needs to print the identify lines (it stops after opening the file).
 
 #include "library/videoprobe.h"
-#include "shell/platform.h"
+#include "core/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

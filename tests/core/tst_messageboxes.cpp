@@ -1,4 +1,4 @@
-#include "shell/messageboxes.h"
+#include "core/messageboxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

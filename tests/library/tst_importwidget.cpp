@@ -2,7 +2,7 @@
 #include "library/videoloader.h"
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "testutils.h"
 
 #include <QFileSystemModel>

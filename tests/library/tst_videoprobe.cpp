@@ -1,6 +1,6 @@
 #include "library/videoprobe.h"
 #include "library/videosizeprobe.h"
-#include "shell/platform.h"
+#include "core/platform.h"
 #include "testutils.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "library/xmlparser.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "testutils.h"
 
 #include <QtTest>

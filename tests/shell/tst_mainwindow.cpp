@@ -3,11 +3,11 @@
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "shell/mainwindow.h"
 #include "libraryfixture.h"
 #include "testutils.h"
-#include "watermark/clinklable.h"
+#include "core/clinklable.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/watermarklabel.h"
 

@@ -1,4 +1,4 @@
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "shell/mainwindow.h"
 #include "testutils.h"
 

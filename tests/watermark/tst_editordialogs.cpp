@@ -1,7 +1,7 @@
 // The editor dialogs, the colour swatch, gallery thumbnails and list rows on their own,
 // without the main window.
 
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "testutils.h"
 #include "ui_imagewatermarkdlg.h"
 #include "ui_textwatermarkdlg.h"
@@ -9,7 +9,7 @@
 #include "watermark/ccolorlabel.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
-#include "watermark/clinklable.h"
+#include "core/clinklable.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/cwatermarklistwidget.h"
 #include "watermark/gallery.h"

@@ -1,4 +1,4 @@
-#include "shell/appfolders.h"
+#include "core/appfolders.h"
 #include "testutils.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/ctextwatermark.h"

@@ -160,8 +160,8 @@ void CMail::on_sendBtn_clicked()
         showNotice(QStringLiteral("Please enter a valid email id of sender"));
         return;
     }
-    if (ui->senderLineEdit->text().isEmpty() || ui->unameLineEdit->text().isEmpty()
-        || ui->subLineEdit->text().isEmpty() || ui->msgTxtEdit->toPlainText().isEmpty()) {
+    if (ui->senderLineEdit->text().isEmpty() || ui->unameLineEdit->text().isEmpty() ||
+        ui->subLineEdit->text().isEmpty() || ui->msgTxtEdit->toPlainText().isEmpty()) {
         showNotice(QStringLiteral("Error::Please completely fill the form"));
         return;
     }

@@ -26,8 +26,11 @@ struct Charset
 
 // The charsets a letter can be written in, and the codec of each.
 constexpr Charset charsets[] = {
-    {"windows-1251", "Windows-1251"}, {"utf-8", "UTF-8"},   {"macintosh", "Apple Roman"},
-    {"koi8-u", "KOI8-U"},             {"koi8-r", "KOI8-R"},
+    {"windows-1251", "Windows-1251"},
+    {"utf-8", "UTF-8"},
+    {"macintosh", "Apple Roman"},
+    {"koi8-u", "KOI8-U"},
+    {"koi8-r", "KOI8-R"},
 };
 
 // CR LF after every line, bare CR or LF included, and a leading "." doubled, so no line of
@@ -61,11 +64,11 @@ QString messageDate(const QDateTime &now)
 {
     const int offsetMinutes = now.offsetFromUtc() / 60;
     const int magnitude = qAbs(offsetMinutes);
-    return QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
-        + QStringLiteral(" %1%2%3")
-              .arg(offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-              .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
-              .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
+           QStringLiteral(" %1%2%3")
+               .arg(offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+               .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool offersStartTls(const QList<QByteArray> &lines)
@@ -189,8 +192,8 @@ void Letter::set_subject(const QString &subject)
 
 QString Letter::encodedWord(const QString &text) const
 {
-    return QStringLiteral("=?") + encodingName + QStringLiteral("?B?")
-        + QString::fromLatin1(codec->fromUnicode(text).toBase64()) + QStringLiteral("?=");
+    return QStringLiteral("=?") + encodingName + QStringLiteral("?B?") +
+           QString::fromLatin1(codec->fromUnicode(text).toBase64()) + QStringLiteral("?=");
 }
 
 QByteArray Letter::encodeBase64Lines(const QByteArray &data)
@@ -228,8 +231,9 @@ void Letter::set_text(const QString &text)
     } else {
         // One pass over all placeholders, so a "%1" in the text stays as it is.
         bodyBytes = codec->fromUnicode(
-            QStringLiteral("--%1\r\nContent-Type: text/plain; charset=%2\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
-                           "%3\r\n\r\n--%4")
+            QStringLiteral(
+                "--%1\r\nContent-Type: text/plain; charset=%2\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                "%3\r\n\r\n--%4")
                 .arg(boundary, encodingName, text, boundary));
         for (qsizetype i = 0; i < attachedPaths.size(); ++i) {
             const QString name = QFileInfo(attachedPaths.at(i)).fileName();
@@ -250,29 +254,31 @@ QString Letter::receiverLine(const QList<Receiver> &list) const
 {
     QStringList entries;
     for (const Receiver &receiver : list)
-        entries.append(encodedWord(receiver.first) + QStringLiteral(" <") + receiver.second + QLatin1Char('>'));
+        entries.append(encodedWord(receiver.first) + QStringLiteral(" <") + receiver.second +
+                       QLatin1Char('>'));
     return entries.join(QStringLiteral(", "));
 }
 
 void Letter::buildHeader()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString sender = encodedWord(auth.displayName) + QStringLiteral(" <") + auth.mailAddress
-        + QStringLiteral(">\r\n");
+    const QString sender =
+        encodedWord(auth.displayName) + QStringLiteral(" <") + auth.mailAddress + QStringLiteral(">\r\n");
     header.clear();
     header += QStringLiteral("Date: ") + messageDate(now) + QStringLiteral("\r\n");
     header += QStringLiteral("From: ") + sender;
     header += QStringLiteral("X_Mailer: Mail Client 1.0\r\n");
     header += QStringLiteral("Reply-To: ") + sender;
     header += QStringLiteral("X-Priority: 3 (Normal)\r\n");
-    header += QStringLiteral("Message-ID: <172562218.") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
-        + QLatin1Char('@') + host().mid(5) + QStringLiteral(">\r\n");
+    header += QStringLiteral("Message-ID: <172562218.") + now.toString(QStringLiteral("yyyyMMddhhmmss")) +
+              QLatin1Char('@') + host().mid(5) + QStringLiteral(">\r\n");
     header += QStringLiteral("To: ") + receiverLine(receiverList) + QStringLiteral("\r\n");
     // Blind copies get their RCPT TO only: a header line would show them to every receiver.
     header += QStringLiteral("Subject: ") + encodedWord(subjectText) + QStringLiteral("\r\n");
     header += QStringLiteral("MIME-Version: 1.0\r\n");
     if (attachedPaths.isEmpty()) {
-        header += QStringLiteral("Content-Type: text/plain; charset=") + encodingName + QStringLiteral("\r\n");
+        header +=
+            QStringLiteral("Content-Type: text/plain; charset=") + encodingName + QStringLiteral("\r\n");
         header += QStringLiteral("Content-Transfer-Encoding: 8bit\r\n");
     } else {
         header += QStringLiteral("Content-Type: multipart/mixed; boundary=\"%1\"\r\n").arg(boundary);
@@ -395,8 +401,8 @@ void Letter::handleReply(const QByteArray &reply, const QList<QByteArray> &lines
             return fail(QStringLiteral("Error: Password not valid"));
         outgoing = messageContent();
         // SIZE counts the bytes that go out, the line end before the final "." included.
-        writeCommand("MAIL FROM: <" + auth.mailAddress.toUtf8() + "> SIZE=" + QByteArray::number(outgoing.size() + 2)
-                     + "\r\n");
+        writeCommand("MAIL FROM: <" + auth.mailAddress.toUtf8() +
+                     "> SIZE=" + QByteArray::number(outgoing.size() + 2) + "\r\n");
         requestState = RequestState_Mail;
         return;
     case RequestState_Mail:

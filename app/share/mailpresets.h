@@ -19,9 +19,9 @@ struct MailPreset
 inline const std::array<MailPreset, 3> &mailPresets()
 {
     static const std::array<MailPreset, 3> presets{{
-        {"yahoo.com", "", false, 20}, // smtp.mail.yahoo.com, 587, STARTTLS
+        {"yahoo.com", "", false, 20},   // smtp.mail.yahoo.com, 587, STARTTLS
         {"gmail.com", "465", true, 42}, // smtp.gmail.com, 465, TLS from the start
-        {"aol.com", "", false, 20}, // smtp.aol.com, 587, STARTTLS
+        {"aol.com", "", false, 20},     // smtp.aol.com, 587, STARTTLS
     }};
     return presets;
 }

@@ -20,12 +20,12 @@
 inline bool makeCertificate(const QString &folder, const QString &name)
 {
     return !runTool(QStringLiteral("openssl"),
-                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                     QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                     QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                     QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"),
-                     folder + QStringLiteral("/") + name + QStringLiteral(".key"), QStringLiteral("-out"),
-                     folder + QStringLiteral("/") + name + QStringLiteral(".pem")})
+                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                     QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                     QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                     QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
+                     QStringLiteral("-keyout"), folder + QStringLiteral("/") + name + QStringLiteral(".key"),
+                     QStringLiteral("-out"), folder + QStringLiteral("/") + name + QStringLiteral(".pem")})
                 .isNull();
 }
 
@@ -47,8 +47,8 @@ public:
     SmtpTestServer(Mode mode, const QString &login, const QString &password, const QString &certificate = {})
     {
         static const char *const modes[] = {"plain", "starttls", "tls"};
-        QStringList arguments{QStringLiteral(SMTP_SERVER_SCRIPT), QLatin1String(modes[mode]), mail.path(), login,
-                              password};
+        QStringList arguments{QStringLiteral(SMTP_SERVER_SCRIPT), QLatin1String(modes[mode]), mail.path(),
+                              login, password};
         if (!certificate.isEmpty())
             arguments << certificate + QStringLiteral(".pem") << certificate + QStringLiteral(".key");
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

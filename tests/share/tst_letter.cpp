@@ -176,7 +176,8 @@ void TestLetter::receivers_data()
     QTest::addColumn<QStringList>("reports");
 
     using R = Letter::Receiver;
-    QTest::newRow("bare address") << "ann@example.test" << QList<R>{{"", "ann@example.test"}} << QStringList();
+    QTest::newRow("bare address") << "ann@example.test" << QList<R>{{"", "ann@example.test"}}
+                                  << QStringList();
     QTest::newRow("quoted name, then a bare address")
         << "\"Ann\" <ann@example.test>, bob@example.test"
         << QList<R>{{"Ann", "ann@example.test"}, {"", "bob@example.test"}} << QStringList();
@@ -184,14 +185,17 @@ void TestLetter::receivers_data()
         << "Ann Lee <ann@example.test>" << QList<R>{{"Ann Lee", "ann@example.test"}} << QStringList();
     QTest::newRow("quoted First Last <address>")
         << " \"Ann  Lee\"<ann@example.test> " << QList<R>{{"Ann Lee", "ann@example.test"}} << QStringList();
-    QTest::newRow("angle brackets alone") << "<ann@example.test>" << QList<R>{{"", "ann@example.test"}} << QStringList();
+    QTest::newRow("angle brackets alone")
+        << "<ann@example.test>" << QList<R>{{"", "ann@example.test"}} << QStringList();
     QTest::newRow("name and address without brackets")
         << "Ann ann@example.test" << QList<R>{{"Ann", "ann@example.test"}} << QStringList();
     QTest::newRow("empty brackets fall back to tokens") << "Ann <>" << QList<R>{{"", "Ann"}} << QStringList();
     QTest::newRow("non-Latin name") << "Жанна <zh@example.test>,,"
-                                    << QList<R>{{QStringLiteral("Жанна"), "zh@example.test"}} << QStringList();
-    QTest::newRow("blank part skipped") << "ann@example.test, ,bob@example.test"
-                                        << QList<R>{{"", "ann@example.test"}, {"", "bob@example.test"}} << QStringList();
+                                    << QList<R>{{QStringLiteral("Жанна"), "zh@example.test"}}
+                                    << QStringList();
+    QTest::newRow("blank part skipped")
+        << "ann@example.test, ,bob@example.test"
+        << QList<R>{{"", "ann@example.test"}, {"", "bob@example.test"}} << QStringList();
     QTest::newRow("commas only") << ",,," << QList<R>() << QStringList{"1:Receiver list not valid"};
     QTest::newRow("empty") << "" << QList<R>() << QStringList{"1:Receiver list not valid"};
 }
@@ -224,15 +228,22 @@ void TestLetter::encodedWords_data()
     QTest::addColumn<QString>("expected");
 
     // Expected words computed with Python's codecs.
-    QTest::newRow("utf-8") << "utf-8" << "utf-8" << QStringLiteral("Zoë ✓") << "=?utf-8?B?Wm/DqyDinJM=?=";
-    QTest::newRow("windows-1251") << "windows-1251" << "windows-1251" << QStringLiteral("Жанна")
+    QTest::newRow("utf-8") << "utf-8"
+                           << "utf-8" << QStringLiteral("Zoë ✓") << "=?utf-8?B?Wm/DqyDinJM=?=";
+    QTest::newRow("windows-1251") << "windows-1251"
+                                  << "windows-1251" << QStringLiteral("Жанна")
                                   << "=?windows-1251?B?xuDt7eA=?=";
-    QTest::newRow("koi8-r") << "koi8-r" << "koi8-r" << QStringLiteral("Жанна") << "=?koi8-r?B?9sHOzsE=?=";
-    QTest::newRow("koi8-u") << "koi8-u" << "koi8-u" << QStringLiteral("Їжак") << "=?koi8-u?B?t9bByw==?=";
-    QTest::newRow("macintosh") << "macintosh" << "macintosh" << QStringLiteral("Café") << "=?macintosh?B?Q2Fmjg==?=";
+    QTest::newRow("koi8-r") << "koi8-r"
+                            << "koi8-r" << QStringLiteral("Жанна") << "=?koi8-r?B?9sHOzsE=?=";
+    QTest::newRow("koi8-u") << "koi8-u"
+                            << "koi8-u" << QStringLiteral("Їжак") << "=?koi8-u?B?t9bByw==?=";
+    QTest::newRow("macintosh") << "macintosh"
+                               << "macintosh" << QStringLiteral("Café") << "=?macintosh?B?Q2Fmjg==?=";
     QTest::newRow("unknown name means windows-1251")
-        << "latin-9" << "windows-1251" << QStringLiteral("Жанна") << "=?windows-1251?B?xuDt7eA=?=";
-    QTest::newRow("empty text") << "utf-8" << "utf-8" << QString() << "=?utf-8?B?\?=";
+        << "latin-9"
+        << "windows-1251" << QStringLiteral("Жанна") << "=?windows-1251?B?xuDt7eA=?=";
+    QTest::newRow("empty text") << "utf-8"
+                                << "utf-8" << QString() << "=?utf-8?B?\?=";
 }
 
 void TestLetter::encodedWords()
@@ -340,21 +351,24 @@ void TestLetter::body()
     if (attached.isEmpty()) {
         // Plain text: the body is the text itself, and the header says so in its last lines.
         QCOMPARE(body, text.toUtf8());
-        QVERIFY(header.endsWith("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n"));
+        QVERIFY(header.endsWith(
+            "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n"));
         return;
     }
     QVERIFY(header.endsWith("Content-Type: multipart/mixed; boundary=\"----------A4D921C2D10D666\"\r\n"));
     // A boundary line before the text, after it and after each file; "--" ends the last one.
     QCOMPARE(body.count(boundaryLine), attached.size() + 2);
     QVERIFY(body.endsWith(boundaryLine + "--"));
-    QVERIFY(body.startsWith(boundaryLine + "\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                                           "Content-Transfer-Encoding: 8bit\r\n\r\n"
-                            + text.toUtf8() + "\r\n\r\n" + boundaryLine + "\r\n"));
+    QVERIFY(body.startsWith(boundaryLine +
+                            "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                            "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+                            text.toUtf8() + "\r\n\r\n" + boundaryLine + "\r\n"));
     for (const QString &name : attached) {
         const QByteArray content = name == QLatin1String("one.bin") ? one : two;
-        const QByteArray part = "Content-Type: application/octet-stream; name=\"" + name.toUtf8()
-            + "\"\r\nContent-transfer-encoding: base64\r\nContent-Disposition: attachment; filename=\""
-            + name.toUtf8() + "\"\r\n\r\n" + Letter::encodeBase64Lines(content) + "\r\n" + boundaryLine;
+        const QByteArray part =
+            "Content-Type: application/octet-stream; name=\"" + name.toUtf8() +
+            "\"\r\nContent-transfer-encoding: base64\r\nContent-Disposition: attachment; filename=\"" +
+            name.toUtf8() + "\"\r\n\r\n" + Letter::encodeBase64Lines(content) + "\r\n" + boundaryLine;
         QVERIFY2(body.contains(part), qPrintable(name));
     }
 }
@@ -380,15 +394,19 @@ void TestLetter::header()
     QStringList names;
     for (const QString &line : lines.mid(0, lines.size() - 1))
         names << line.section(QLatin1Char(':'), 0, 0);
-    QCOMPARE(names, (QStringList{"Date", "From", "X_Mailer", "Reply-To", "X-Priority", "Message-ID", "To", "Subject",
-                                 "MIME-Version", "Content-Type", "Content-Transfer-Encoding"}));
+    QCOMPARE(names, (QStringList{"Date", "From", "X_Mailer", "Reply-To", "X-Priority", "Message-ID", "To",
+                                 "Subject", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"}));
     QVERIFY(!header.contains(QLatin1String("hidden@example.test")));
-    QVERIFY(lines.contains(QStringLiteral("From: =?utf-8?B?%1?= <me@example.test>").arg(base64("Me Myself"))));
-    QVERIFY(lines.contains(QStringLiteral("Reply-To: =?utf-8?B?%1?= <me@example.test>").arg(base64("Me Myself"))));
+    QVERIFY(
+        lines.contains(QStringLiteral("From: =?utf-8?B?%1?= <me@example.test>").arg(base64("Me Myself"))));
     QVERIFY(lines.contains(
-        QStringLiteral("To: =?utf-8?B?%1?= <ann@example.test>, =?utf-8?B?\?= <bob@example.test>").arg(base64("Ann"))));
+        QStringLiteral("Reply-To: =?utf-8?B?%1?= <me@example.test>").arg(base64("Me Myself"))));
+    QVERIFY(lines.contains(
+        QStringLiteral("To: =?utf-8?B?%1?= <ann@example.test>, =?utf-8?B?\?= <bob@example.test>")
+            .arg(base64("Ann"))));
     QVERIFY(lines.contains(QStringLiteral("Subject: =?utf-8?B?%1?=").arg(base64(QStringLiteral("Видео")))));
-    static const QRegularExpression messageId(QStringLiteral("^Message-ID: <172562218\\.\\d{14}@example\\.test>$"));
+    static const QRegularExpression messageId(
+        QStringLiteral("^Message-ID: <172562218\\.\\d{14}@example\\.test>$"));
     QVERIFY(lines.filter(messageId).size() == 1);
 
     // The date is one that mail programs read: RFC 5322, English names, numeric zone.
@@ -444,66 +462,74 @@ void TestLetter::dialogue_data()
     const QStringList deliveryReplies{"354 Go ahead", "250 2.0.0 Queued", "221 Bye"};
 
     QTest::newRow("success, multi-line EHLO in pieces")
-        << (QStringList{greeting, "250-smtp.example|.test\n250-SIZE 10000000|\n250 AUTH LOGIN", "334 VXNlcm5hbWU6",
-                        "334 UGFzc3dvcmQ6", "235 2.7.0 Accepted", ok, ok}
-            + deliveryReplies)
+        << (QStringList{greeting, "250-smtp.example|.test\n250-SIZE 10000000|\n250 AUTH LOGIN",
+                        "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 2.7.0 Accepted", ok, ok} +
+            deliveryReplies)
         << ann << "" << secret
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>"} + delivered) << QStringList{sent};
     QTest::newRow("EHLO refused, HELO accepted")
         << (QStringList{greeting, "502 5.5.1 Unrecognized", "250 smtp.example.test", "334 VXNlcm5hbWU6",
-                        "334 UGFzc3dvcmQ6", "235 Accepted", ok, ok}
-            + deliveryReplies)
+                        "334 UGFzc3dvcmQ6", "235 Accepted", ok, ok} +
+            deliveryReplies)
         << ann << "" << secret
-        << (QStringList{"EHLO user", "HELO user", "AUTH LOGIN", base64(senderAddress), base64(secret), mailFrom,
-                        "RCPT TO: <ann@example.test>"}
-            + delivered)
+        << (QStringList{"EHLO user", "HELO user", "AUTH LOGIN", base64(senderAddress), base64(secret),
+                        mailFrom, "RCPT TO: <ann@example.test>"} +
+            delivered)
         << QStringList{sent};
-    QTest::newRow("EHLO and HELO refused") << QStringList{greeting, "502 no", "502 no"} << ann << "" << secret
-                                           << QStringList{"EHLO user", "HELO user"}
-                                           << QStringList{"1:Error: Server not answered"};
-    QTest::newRow("greeting refused") << QStringList{"554 No service here"} << ann << "" << secret << QStringList()
-                                      << QStringList{"1:Error: server initiating"};
-    QTest::newRow("AUTH LOGIN refused") << QStringList{greeting, ehlo, "504 5.5.4 Unrecognized authentication type"}
-                                        << ann << "" << secret << QStringList{"EHLO user", "AUTH LOGIN"}
-                                        << QStringList{"1:Error: AUTH fail"};
-    QTest::newRow("user name refused") << QStringList{greeting, ehlo, "334 VXNlcm5hbWU6", "535 5.7.8 No"} << ann << ""
-                                       << secret << QStringList{"EHLO user", "AUTH LOGIN", base64(senderAddress)}
-                                       << QStringList{"1:Error: Login not valid"};
+    QTest::newRow("EHLO and HELO refused")
+        << QStringList{greeting, "502 no", "502 no"} << ann << "" << secret
+        << QStringList{"EHLO user", "HELO user"} << QStringList{"1:Error: Server not answered"};
+    QTest::newRow("greeting refused") << QStringList{"554 No service here"} << ann << "" << secret
+                                      << QStringList() << QStringList{"1:Error: server initiating"};
+    QTest::newRow("AUTH LOGIN refused")
+        << QStringList{greeting, ehlo, "504 5.5.4 Unrecognized authentication type"} << ann << "" << secret
+        << QStringList{"EHLO user", "AUTH LOGIN"} << QStringList{"1:Error: AUTH fail"};
+    QTest::newRow("user name refused")
+        << QStringList{greeting, ehlo, "334 VXNlcm5hbWU6", "535 5.7.8 No"} << ann << "" << secret
+        << QStringList{"EHLO user", "AUTH LOGIN", base64(senderAddress)}
+        << QStringList{"1:Error: Login not valid"};
     QTest::newRow("password refused")
-        << QStringList{greeting, ehlo, "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "535 5.7.8 Bad credentials"} << ann << ""
-        << secret << loggedIn << QStringList{"1:Error: Password not valid"};
+        << QStringList{greeting, ehlo, "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "535 5.7.8 Bad credentials"}
+        << ann << "" << secret << loggedIn << QStringList{"1:Error: Password not valid"};
     QTest::newRow("empty password is an empty answer")
-        << (login + QStringList{ok, ok} + deliveryReplies) << ann << "" << ""
-        << (QStringList{"EHLO user", "AUTH LOGIN", base64(senderAddress), "", mailFrom, "RCPT TO: <ann@example.test>"}
-            + delivered)
+        << (login + QStringList{ok, ok} + deliveryReplies) << ann << ""
+        << ""
+        << (QStringList{"EHLO user", "AUTH LOGIN", base64(senderAddress), "", mailFrom,
+                        "RCPT TO: <ann@example.test>"} +
+            delivered)
         << QStringList{sent};
-    QTest::newRow("MAIL FROM refused") << (login + QStringList{"550 5.7.1 Not you"}) << ann << "" << secret
-                                       << (loggedIn + QStringList{mailFrom})
-                                       << QStringList{"1:Error: Server abort FROM command"};
+    QTest::newRow("MAIL FROM refused")
+        << (login + QStringList{"550 5.7.1 Not you"}) << ann << "" << secret
+        << (loggedIn + QStringList{mailFrom}) << QStringList{"1:Error: Server abort FROM command"};
     QTest::newRow("the only receiver refused")
         << (login + QStringList{ok, refused}) << ann << "" << secret
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>"})
         << QStringList{"1:Error: Not one of receivers does not exists"};
     QTest::newRow("second of two receivers refused")
         << (login + QStringList{ok, ok, refused} + deliveryReplies) << two << "" << secret
-        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <bob@example.test>"} + delivered)
+        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <bob@example.test>"} +
+            delivered)
         << QStringList{bccRefusedText, sent};
     QTest::newRow("first of two receivers refused")
         << (login + QStringList{ok, refused, ok} + deliveryReplies) << two << "" << secret
-        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <bob@example.test>"} + delivered)
+        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <bob@example.test>"} +
+            delivered)
         << QStringList{sent};
     QTest::newRow("blind copy accepted")
-        << (login + QStringList{ok, ok, ok} + deliveryReplies) << ann << "Hidden <hidden@example.test>" << secret
-        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <hidden@example.test>"}
-            + delivered)
+        << (login + QStringList{ok, ok, ok} + deliveryReplies) << ann << "Hidden <hidden@example.test>"
+        << secret
+        << (loggedIn +
+            QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <hidden@example.test>"} +
+            delivered)
         << QStringList{sent};
     QTest::newRow("blind copy refused")
         << (login + QStringList{ok, ok, refused} + deliveryReplies) << ann << "hidden@example.test" << secret
-        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <hidden@example.test>"}
-            + delivered)
+        << (loggedIn +
+            QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <hidden@example.test>"} +
+            delivered)
         << QStringList{bccRefusedText, sent};
-    QTest::newRow("DATA refused") << (login + QStringList{ok, ok, "554 5.5.1 No valid recipients"}) << ann << ""
-                                  << secret
+    QTest::newRow("DATA refused") << (login + QStringList{ok, ok, "554 5.5.1 No valid recipients"}) << ann
+                                  << "" << secret
                                   << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "DATA"})
                                   << QStringList{"1:Error: Server abort DATA command"};
     QTest::newRow("message refused")
@@ -511,12 +537,13 @@ void TestLetter::dialogue_data()
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "DATA", "<message>"})
         << QStringList{"1:Error: Server abort mail sending"};
     QTest::newRow("STARTTLS offered but refused")
-        << QStringList{greeting, "250-smtp.example.test\n250-STARTTLS\n250 AUTH LOGIN", "454 4.7.0 TLS not available"}
+        << QStringList{greeting, "250-smtp.example.test\n250-STARTTLS\n250 AUTH LOGIN",
+                       "454 4.7.0 TLS not available"}
         << ann << "" << secret << QStringList{"EHLO user", "STARTTLS"}
         << QStringList{"1:Error: Server refused STARTTLS"};
-    QTest::newRow("server falls silent") << QStringList{greeting, ehlo} << ann << "" << secret
-                                         << QStringList{"EHLO user", "AUTH LOGIN"}
-                                         << QStringList{"1:Error: No answer from the server"};
+    QTest::newRow("server falls silent")
+        << QStringList{greeting, ehlo} << ann << "" << secret << QStringList{"EHLO user", "AUTH LOGIN"}
+        << QStringList{"1:Error: No answer from the server"};
     QTest::newRow("silent from the start") << QStringList() << ann << "" << secret << QStringList()
                                            << QStringList{"1:Error: No answer from the server"};
     QTest::newRow("server hangs up") << QStringList{greeting, "CLOSE"} << ann << "" << secret
@@ -550,8 +577,11 @@ void TestLetter::dialogue()
 
 void TestLetter::replySizeIsReportedOncePerReply()
 {
-    const QStringList script{"220 hi", "250-a|\n250 AUTH LOGIN", "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 ok",
-                             "250 ok", "250 ok", "354 go", "250 queued", "221 bye"};
+    const QStringList script{"220 hi",           "250-a|\n250 AUTH LOGIN",
+                             "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6",
+                             "235 ok",           "250 ok",
+                             "250 ok",           "354 go",
+                             "250 queued",       "221 bye"};
     ScriptedServer server(script);
     Sending test(server.port(), QStringLiteral("ann@example.test"));
     test.letter.send();
@@ -566,8 +596,8 @@ void TestLetter::replySizeIsReportedOncePerReply()
 
 void TestLetter::sizeCountsTheBytesSent()
 {
-    const QStringList script{"220 hi",   "250 AUTH LOGIN", "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 ok",
-                             "250 ok",   "250 ok",         "354 go",           "250 queued",       "221 bye"};
+    const QStringList script{"220 hi", "250 AUTH LOGIN", "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 ok",
+                             "250 ok", "250 ok",         "354 go",           "250 queued",       "221 bye"};
     QTemporaryDir folder;
     QVERIFY(writeFile(folder.filePath("clip.mp4"), QByteArray(1000, '\xe9')));
 

@@ -16,6 +16,19 @@ namespace {
 const QString login = QStringLiteral("me@example.test");
 const QString password = QStringLiteral("pässword 1");
 
+// The test account on the server at `port`.
+SmtpAuthData account(const QString &port, bool useSsl)
+{
+    SmtpAuthData data;
+    data.mailAddress = login;
+    data.login = login;
+    data.displayName = QStringLiteral("Zoë Sender");
+    data.password = password;
+    data.port = port;
+    data.useSsl = useSsl;
+    return data;
+}
+
 QJsonArray pair(const QString &name, const QString &address)
 {
     return QJsonArray{name, address};
@@ -42,7 +55,8 @@ private:
 
 void TestLetterServer::initTestCase()
 {
-    QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/python3")), "python3-aiosmtpd is needed (scripts/setup --tests)");
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/python3")),
+             "python3-aiosmtpd is needed (scripts/setup --tests)");
     QVERIFY(makeCertificate(folder.path(), QStringLiteral("trusted")));
     QVERIFY(makeCertificate(folder.path(), QStringLiteral("stranger")));
     trustCertificate(folder.filePath(QStringLiteral("trusted.pem")));
@@ -72,17 +86,11 @@ void TestLetterServer::delivers()
     QFETCH(bool, useSsl);
 
     SmtpTestServer server(SmtpTestServer::Mode(mode), login, password,
-                          mode == SmtpTestServer::Plain ? QString() : folder.filePath(QStringLiteral("trusted")));
+                          mode == SmtpTestServer::Plain ? QString()
+                                                        : folder.filePath(QStringLiteral("trusted")));
     QVERIFY(!server.port().isEmpty());
 
-    SmtpAuthData account;
-    account.mailAddress = login;
-    account.login = login;
-    account.displayName = QStringLiteral("Zoë Sender");
-    account.password = password;
-    account.port = server.port();
-    account.useSsl = useSsl;
-    Letter letter(account);
+    Letter letter(account(server.port(), useSsl));
     QSignalSpy reports(&letter, &Letter::sendingProcessState);
     QSignalSpy finished(&letter, &Letter::finished);
     letter.set_mailDomain(QStringLiteral("example.test"));
@@ -150,16 +158,11 @@ void TestLetterServer::untrustedCertificateEndsTheConnection()
     QFETCH(int, mode);
     QFETCH(bool, useSsl);
 
-    SmtpTestServer server(SmtpTestServer::Mode(mode), login, password, folder.filePath(QStringLiteral("stranger")));
+    SmtpTestServer server(SmtpTestServer::Mode(mode), login, password,
+                          folder.filePath(QStringLiteral("stranger")));
     QVERIFY(!server.port().isEmpty());
 
-    SmtpAuthData account;
-    account.mailAddress = login;
-    account.login = login;
-    account.password = password;
-    account.port = server.port();
-    account.useSsl = useSsl;
-    Letter letter(account);
+    Letter letter(account(server.port(), useSsl));
     QSignalSpy reports(&letter, &Letter::sendingProcessState);
     QSignalSpy finished(&letter, &Letter::finished);
     letter.setConnectAddress(QStringLiteral("127.0.0.1"));
@@ -173,7 +176,8 @@ void TestLetterServer::untrustedCertificateEndsTheConnection()
     QVERIFY2(report.startsWith(QLatin1String("Error: ")) && report.contains(QLatin1String("certificate")),
              qPrintable(report));
     QCOMPARE(reports.at(0).at(1).toInt(), 1);
-    QCOMPARE(letter.state(), mode == SmtpTestServer::StartTls ? Letter::RequestState_StartTls : Letter::RequestState_Init);
+    QCOMPARE(letter.state(),
+             mode == SmtpTestServer::StartTls ? Letter::RequestState_StartTls : Letter::RequestState_Init);
     QCOMPARE(server.messageCount(), 0);
 }
 

@@ -30,8 +30,7 @@
 
 namespace {
 
-template <typename T>
-T *control(QWidget *dialog, const char *name)
+template <typename T> T *control(QWidget *dialog, const char *name)
 {
     auto *widget = dialog->findChild<T *>(QLatin1String(name));
     if (!widget)
@@ -144,13 +143,15 @@ void TestMailDialog::form()
     QCOMPARE(line(&dialog, "reciverLineEdit")->placeholderText(), QStringLiteral("email-id(required)"));
     QCOMPARE(line(&dialog, "bccLineEdit")->placeholderText(), QStringLiteral("optional"));
     QCOMPARE(line(&dialog, "passwdLineEdit")->echoMode(), QLineEdit::Password);
-    QCOMPARE(control<QTextEdit>(&dialog, "msgTxtEdit")->toPlainText(), QStringLiteral("Sent from Ferravel Video Vizodiz"));
+    QCOMPARE(control<QTextEdit>(&dialog, "msgTxtEdit")->toPlainText(),
+             QStringLiteral("Sent from Ferravel Video Vizodiz"));
     QVERIFY(control<QTextEdit>(&dialog, "attachmentTxtEdit")->isReadOnly());
     QVERIFY(progress(&dialog)->isHidden());
     QVERIFY(!control<QCheckBox>(&dialog, "checkRememberMe")->isChecked());
 
     dialog.setAttachmentFiles({QStringLiteral("/some/folder/clip.mp4"), QStringLiteral("/other/b.avi")});
-    QCOMPARE(control<QTextEdit>(&dialog, "attachmentTxtEdit")->toPlainText(), QStringLiteral("clip.mp4; b.avi"));
+    QCOMPARE(control<QTextEdit>(&dialog, "attachmentTxtEdit")->toPlainText(),
+             QStringLiteral("clip.mp4; b.avi"));
 }
 
 void TestMailDialog::presets_data()
@@ -161,9 +162,12 @@ void TestMailDialog::presets_data()
     QTest::addColumn<bool>("useSsl");
     QTest::addColumn<int>("maximum");
 
-    QTest::newRow("Yahoo") << 0 << "smtp.mail.yahoo.com" << "" << false << 20;
-    QTest::newRow("Gmail") << 1 << "smtp.gmail.com" << "465" << true << 42;
-    QTest::newRow("AOL") << 2 << "smtp.aol.com" << "" << false << 20;
+    QTest::newRow("Yahoo") << 0 << "smtp.mail.yahoo.com"
+                           << "" << false << 20;
+    QTest::newRow("Gmail") << 1 << "smtp.gmail.com"
+                           << "465" << true << 42;
+    QTest::newRow("AOL") << 2 << "smtp.aol.com"
+                         << "" << false << 20;
 }
 
 void TestMailDialog::presets()
@@ -207,14 +211,38 @@ void TestMailDialog::validation_data()
     const QString receiver = QStringLiteral("Please enter a valid email id of receiver");
     const QString sender = QStringLiteral("Please enter a valid email id of sender");
     const QString incomplete = QStringLiteral("Error::Please completely fill the form");
-    QTest::newRow("receiver without @") << "to" << "ann.example.test" << "" << "" << receiver;
-    QTest::newRow("receiver checked before sender") << "to" << "" << "sender" << "me" << receiver;
-    QTest::newRow("receiver checked before the rest") << "to" << "ann" << "subject" << "" << receiver;
-    QTest::newRow("sender without @") << "sender" << "me.example.test" << "" << "" << sender;
-    QTest::newRow("sender checked before the rest") << "sender" << "me" << "text" << "" << sender;
-    QTest::newRow("no user name") << "name" << "" << "" << "" << incomplete;
-    QTest::newRow("no subject") << "subject" << "" << "" << "" << incomplete;
-    QTest::newRow("no text") << "text" << "" << "" << "" << incomplete;
+    QTest::newRow("receiver without @") << "to"
+                                        << "ann.example.test"
+                                        << ""
+                                        << "" << receiver;
+    QTest::newRow("receiver checked before sender") << "to"
+                                                    << ""
+                                                    << "sender"
+                                                    << "me" << receiver;
+    QTest::newRow("receiver checked before the rest") << "to"
+                                                      << "ann"
+                                                      << "subject"
+                                                      << "" << receiver;
+    QTest::newRow("sender without @") << "sender"
+                                      << "me.example.test"
+                                      << ""
+                                      << "" << sender;
+    QTest::newRow("sender checked before the rest") << "sender"
+                                                    << "me"
+                                                    << "text"
+                                                    << "" << sender;
+    QTest::newRow("no user name") << "name"
+                                  << ""
+                                  << ""
+                                  << "" << incomplete;
+    QTest::newRow("no subject") << "subject"
+                                << ""
+                                << ""
+                                << "" << incomplete;
+    QTest::newRow("no text") << "text"
+                             << ""
+                             << ""
+                             << "" << incomplete;
 }
 
 void TestMailDialog::validation()
@@ -267,8 +295,8 @@ void TestMailDialog::rememberMe()
         QTRY_COMPARE_WITH_TIMEOUT(watcher.texts.size(), 1, 30000);
     }
     // The file holds a password: its owner alone may read it.
-    QCOMPARE(QFile::permissions(mailSettingsFile()),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFile::permissions(mailSettingsFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
     {
         CMail dialog;
         QVERIFY(control<QCheckBox>(&dialog, "checkRememberMe")->isChecked());
@@ -315,8 +343,8 @@ void TestMailDialog::failureKeepsTheDialogOpen()
     QTcpServer mute;
     QVERIFY(mute.listen(QHostAddress::LocalHost));
     CMail dialog;
-    dialog.setServerOverride(QStringLiteral("127.0.0.1"), silent ? QString::number(mute.serverPort()) : closedPort(),
-                             800);
+    dialog.setServerOverride(QStringLiteral("127.0.0.1"),
+                             silent ? QString::number(mute.serverPort()) : closedPort(), 800);
     Form form;
     // An empty password passes the checks.
     form.password.clear();
@@ -358,7 +386,8 @@ void TestMailDialog::reopeningLetsARunningMailFinish()
     QPointer<CMail> second = window.mailDialogWidget();
     QVERIFY(second && second != first);
     QVERIFY(first && first->isHidden());
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{QStringLiteral("Error: No answer from the server")}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{QStringLiteral("Error: No answer from the server")},
+                              30000);
     QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
 
     // An idle dialog goes at once.
@@ -386,8 +415,8 @@ void TestMailDialog::destroyingTheDialogEndsItsSend()
 
 void TestMailDialog::studioMailsTheCurrentVideo()
 {
-    SmtpTestServer server(SmtpTestServer::StartTls, QStringLiteral("me@example.test"), QStringLiteral("secret"),
-                          folder.filePath(QStringLiteral("server")));
+    SmtpTestServer server(SmtpTestServer::StartTls, QStringLiteral("me@example.test"),
+                          QStringLiteral("secret"), folder.filePath(QStringLiteral("server")));
     QVERIFY(!server.port().isEmpty());
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Mail"), QStringLiteral("clip.avi")).isEmpty());
     MainWindow window;
@@ -421,14 +450,16 @@ void TestMailDialog::studioMailsTheCurrentVideo()
     const QJsonObject message = server.message(1);
     QVERIFY(message.value("tls").toBool());
     QCOMPARE(message.value("subject").toString(), QStringLiteral("Мой клип"));
-    QCOMPARE(message.value("from").toArray(), (QJsonArray{QJsonArray{QStringLiteral("Zoë"), "me@example.test"}}));
+    QCOMPARE(message.value("from").toArray(),
+             (QJsonArray{QJsonArray{QStringLiteral("Zoë"), "me@example.test"}}));
     QCOMPARE(message.value("to").toArray(), (QJsonArray{QJsonArray{"Ann Lee", "ann@example.test"}}));
     QCOMPARE(message.value("rcptTos").toArray(), (QJsonArray{"ann@example.test", "hidden@example.test"}));
     QCOMPARE(message.value("text").toString(), QStringLiteral("Have a look.\n"));
     const QJsonObject attachment = message.value("attachments").toArray().at(0).toObject();
     QCOMPARE(attachment.value("filename").toString(), QStringLiteral("clip.avi"));
-    QCOMPARE(attachment.value("sha256").toString(),
-             QString::fromLatin1(QCryptographicHash::hash(readAll(video), QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(
+        attachment.value("sha256").toString(),
+        QString::fromLatin1(QCryptographicHash::hash(readAll(video), QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_MAIN(TestMailDialog)

@@ -175,14 +175,15 @@ void Letter::parseReceivers(const QString &text, QList<Receiver> &list, const QS
 
 void Letter::set_encoding(const QString &name)
 {
+    // An unknown name falls back to the first charset, codec and all, so that the bytes
+    // always are in the charset the message names.
+    const Charset *chosen = &charsets[0];
     for (const Charset &charset : charsets) {
-        if (name == QLatin1String(charset.name)) {
-            encodingName = name;
-            codec = QTextCodec::codecForName(charset.codec);
-            return;
-        }
+        if (name == QLatin1String(charset.name))
+            chosen = &charset;
     }
-    encodingName = QLatin1String(charsets[0].name);
+    encodingName = QLatin1String(chosen->name);
+    codec = QTextCodec::codecForName(chosen->codec);
 }
 
 void Letter::set_subject(const QString &subject)

@@ -254,6 +254,8 @@ void TestLetter::encodedWords()
     QFETCH(QString, expected);
 
     Letter letter(account());
+    // A charset chosen before does not linger: the words are in the charset they name.
+    letter.set_encoding(QStringLiteral("utf-8"));
     letter.set_encoding(charset);
     QCOMPARE(letter.encoding(), stored);
     QCOMPARE(letter.encodedWord(text), expected);

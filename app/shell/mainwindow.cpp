@@ -504,7 +504,6 @@ void MainWindow::on_rotateBtn_clicked() {}
 void MainWindow::on_youtubeBtn_clicked() {}
 void MainWindow::on_facebookBtn_clicked() {}
 void MainWindow::on_myspaceBtn_clicked() {}
-void MainWindow::on_mailBtn_clicked() {}
 void MainWindow::on_twitBtn_clicked() {}
 
 int MainWindow::totalSeconds() const

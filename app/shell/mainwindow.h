@@ -23,6 +23,7 @@ class CEditorDialog;
 class CExportImages;
 class CImageWatermark;
 class CImportWidget;
+class CMail;
 class CTextWatermark;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
@@ -63,6 +64,8 @@ public:
     watermarkLabel *watermarkPreview() const { return preview; }
     CExportImages *exportDialogWidget() const { return exportDialog; }
     CImportWidget *importDialogWidget() const { return importDialog; }
+    // The mail dialog of the last opening, or null.
+    CMail *mailDialogWidget() const;
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -265,6 +268,7 @@ private:
     CImportWidget *importDialog = nullptr;
     CExportImages *exportDialog = nullptr;
     QPointer<CAboutWidget> aboutWindow;
+    QPointer<CMail> mailDialog;
     QPointer<QProcess> deviceBrowserProcess;
     QPointer<QProcess> bundleBrowserProcess;
     QDir programDir;

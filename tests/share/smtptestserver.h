@@ -1,0 +1,96 @@
+#pragma once
+
+// A real SMTP server for the mail tests (Debian's aiosmtpd, started from smtpserver.py) and
+// the self-signed certificates it serves.
+
+#include "testutils.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+#include <QtTest>
+
+// Makes a self-signed certificate for 127.0.0.1 and localhost in `folder`, named by `name`;
+// returns false when openssl failed.
+inline bool makeCertificate(const QString &folder, const QString &name)
+{
+    return !runTool(QStringLiteral("openssl"),
+                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                     QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                     QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                     QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
+                     QStringLiteral("-keyout"), folder + QStringLiteral("/") + name + QStringLiteral(".key"),
+                     QStringLiteral("-out"), folder + QStringLiteral("/") + name + QStringLiteral(".pem")})
+                .isNull();
+}
+
+// Lets every TLS connection of this process trust the certificate, as if a CA had signed it.
+inline void trustCertificate(const QString &pemPath)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(QSslCertificate::fromPath(pemPath));
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+class SmtpTestServer
+{
+public:
+    enum Mode { Plain, StartTls, ImplicitTls };
+
+    // Starts a server that takes `login` and `password` with AUTH LOGIN; `certificate` names
+    // the .pem/.key pair in the folder of the certificates (TLS modes only).
+    SmtpTestServer(Mode mode, const QString &login, const QString &password, const QString &certificate = {})
+    {
+        static const char *const modes[] = {"plain", "starttls", "tls"};
+        QStringList arguments{QStringLiteral(SMTP_SERVER_SCRIPT), QLatin1String(modes[mode]), mail.path(),
+                              login, password};
+        if (!certificate.isEmpty())
+            arguments << certificate + QStringLiteral(".pem") << certificate + QStringLiteral(".key");
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Debian's own interpreter: it is the one that has aiosmtpd.
+        process.start(QStringLiteral("/usr/bin/python3"), arguments);
+        const QDeadlineTimer deadline(30000);
+        while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
+            process.waitForReadyRead(200);
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            serverPort = QString::fromLatin1(line.mid(5));
+    }
+    ~SmtpTestServer()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    SmtpTestServer(const SmtpTestServer &) = delete;
+    SmtpTestServer &operator=(const SmtpTestServer &) = delete;
+
+    // Empty when the server did not start.
+    QString port() const { return serverPort; }
+
+    // The `number`th message the server accepted (from 1), as the server's email parser read
+    // it, once it is there; an empty object when none came within `timeoutMs`.
+    QJsonObject message(int number, int timeoutMs = 30000) const
+    {
+        const QString path = mail.filePath(QString::number(number) + QStringLiteral(".json"));
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!QFile::exists(path) && !deadline.hasExpired())
+            QTest::qWait(50);
+        return QJsonDocument::fromJson(readAll(path)).object();
+    }
+    // The raw message as the server received it.
+    QByteArray rawMessage(int number) const
+    {
+        return readAll(mail.filePath(QString::number(number) + QStringLiteral(".eml")));
+    }
+    int messageCount() const { return int(QDir(mail.path()).entryList({QStringLiteral("*.json")}).size()); }
+
+private:
+    QTemporaryDir mail;
+    QProcess process;
+    QString serverPort;
+};

@@ -9,15 +9,14 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
 
 // Indentation of the lists and their entries in the document's text form (one space a level).
-const QString listIndent = QStringLiteral("  ");
-const QString entryIndent = QStringLiteral("   ");
-const QString listEndTag = QStringLiteral("</root>");
+const QByteArray listIndent = QByteArrayLiteral("  ");
+const QByteArray entryIndent = QByteArrayLiteral("   ");
+const QByteArray listEndTag = QByteArrayLiteral("</root>");
 
 QDomDocument freshDocument()
 {
@@ -104,82 +103,118 @@ QString escaped(const QString &value)
     return result;
 }
 
-// A change to the text: `length` characters at `at` give way to `text`.
+// The reader counts its way through the text in UTF-16 units; changes are made to the UTF-8
+// bytes. This walks the bytes forward only, as the reader's offsets only grow.
+class ByteOffsets
+{
+public:
+    explicit ByteOffsets(const QByteArray &bytes)
+        : bytes(bytes)
+    {
+    }
+    qint64 at(qint64 units)
+    {
+        while (counted < units && byte < bytes.size()) {
+            const uchar lead = uchar(bytes.at(byte));
+            const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+            counted += length == 4 ? 2 : 1; // beyond the basic plane: a surrogate pair
+            byte += length;
+        }
+        return byte;
+    }
+
+private:
+    const QByteArray &bytes;
+    qint64 byte = 0;
+    qint64 counted = 0;
+};
+
+// A change to the text: `length` bytes at `at` give way to `text`.
 struct Splice
 {
     qint64 at;
     qint64 length;
-    QString text;
+    QByteArray text;
 };
 
-QString applied(const QString &text, const QList<Splice> &splices)
+QByteArrayView span(const QByteArray &text, qint64 from, qint64 to)
 {
-    QString result;
-    result.reserve(text.size() + 256);
+    return QByteArrayView(text.constData() + from, to - from);
+}
+
+QByteArray applied(const QByteArray &text, const QList<Splice> &splices)
+{
+    qint64 size = text.size();
+    for (const Splice &splice : splices)
+        size += splice.text.size() - splice.length;
+    QByteArray result;
+    result.reserve(size);
     qint64 from = 0;
     for (const Splice &splice : splices) {
-        result += QStringView(text).mid(from, splice.at - from);
+        result += span(text, from, splice.at);
         result += splice.text;
         from = splice.at + splice.length;
     }
-    result += QStringView(text).mid(from);
+    result += span(text, from, text.size());
     return result;
 }
 
-bool blank(QStringView text)
+// UTF-8 never uses the bytes of ASCII inside a longer character, so looking for blanks,
+// line ends and "<" byte by byte is safe.
+bool blank(QByteArrayView text)
 {
-    for (const QChar c : text) {
-        if (!c.isSpace())
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
             return false;
     }
     return true;
 }
 
-qint64 lineStart(const QString &text, qint64 position)
+qint64 lineStart(const QByteArray &text, qint64 position)
 {
-    return position == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), position - 1) + 1;
+    return position == 0 ? 0 : text.lastIndexOf('\n', position - 1) + 1;
 }
 
 // Where the tag ending just before `end` begins: attribute values never hold a raw "<".
-qint64 tagStart(const QString &text, qint64 end)
+qint64 tagStart(const QByteArray &text, qint64 end)
 {
-    return text.lastIndexOf(QLatin1Char('<'), end - 1);
+    return text.lastIndexOf('<', end - 1);
 }
 
 // The splice that appends `entry` to the list that began at `listTagEnd` and ended at
 // `listEnd`, in the text form the document is written in.
-Splice appendToList(const QString &text, qint64 listTagEnd, qint64 listEnd, const QString &entry)
+Splice appendToList(const QByteArray &text, qint64 listTagEnd, qint64 listEnd, const QByteArray &entry)
 {
     if (listEnd == listTagEnd) // <root .../> opens up
-        return {listEnd - 2, 2, QStringLiteral(">\n") + entryIndent + entry + QStringLiteral("\n") + listIndent + listEndTag};
+        return {listEnd - 2, 2, ">\n" + entryIndent + entry + "\n" + listIndent + listEndTag};
     const qint64 endTag = tagStart(text, listEnd);
     const qint64 line = lineStart(text, endTag);
-    if (blank(QStringView(text).mid(line, endTag - line)))
-        return {line, 0, entryIndent + entry + QStringLiteral("\n")};
-    return {endTag, 0, QStringLiteral("\n") + entryIndent + entry + QStringLiteral("\n") + listIndent};
+    if (blank(span(text, line, endTag)))
+        return {line, 0, entryIndent + entry + "\n"};
+    return {endTag, 0, "\n" + entryIndent + entry + "\n" + listIndent};
 }
 
 // The stretch an entry takes, with its line when it has one of its own.
-Splice entryRemoval(const QString &text, qint64 entryTagEnd, qint64 entryEnd)
+Splice entryRemoval(const QByteArray &text, qint64 entryTagEnd, qint64 entryEnd)
 {
     const qint64 start = tagStart(text, entryTagEnd);
     const qint64 line = lineStart(text, start);
-    qint64 next = text.indexOf(QLatin1Char('\n'), entryEnd);
+    qint64 next = text.indexOf('\n', entryEnd);
     next = next < 0 ? text.size() : next + 1;
-    if (blank(QStringView(text).mid(line, start - line)) && blank(QStringView(text).mid(entryEnd, next - entryEnd)))
-        return {line, next - line, QString()};
-    return {start, entryEnd - start, QString()};
+    if (blank(span(text, line, start)) && blank(span(text, entryEnd, next)))
+        return {line, next - line, {}};
+    return {start, entryEnd - start, {}};
 }
 
 // Whether the text from `from` to `to` holds nothing but blanks once `cuts` are gone.
-bool blankApartFrom(const QString &text, qint64 from, qint64 to, const QList<Splice> &cuts)
+bool blankApartFrom(const QByteArray &text, qint64 from, qint64 to, const QList<Splice> &cuts)
 {
     for (const Splice &cut : cuts) {
-        if (!blank(QStringView(text).mid(from, cut.at - from)))
+        if (!blank(span(text, from, cut.at)))
             return false;
         from = cut.at + cut.length;
     }
-    return blank(QStringView(text).mid(from, to - from));
+    return blank(span(text, from, to));
 }
 
 } // namespace
@@ -200,36 +235,33 @@ Outcome XMLParser::ensureDocument()
     // An empty file holds nothing to keep; left alone it would hide every later entry.
     if (file.exists() && !(file.isFile() && file.size() == 0))
         return Outcome::success();
-    return save(freshDocumentText());
+    return save(freshDocumentText().toUtf8());
 }
 
-Outcome XMLParser::loadText(QString &text) const
+Outcome XMLParser::loadText(QByteArray &text) const
 {
     QFile file(libraryFilePath());
     if (!file.exists() || (QFileInfo(file).isFile() && QFileInfo(file).size() == 0)) {
-        text = freshDocumentText();
+        text = freshDocumentText().toUtf8();
         return Outcome::success();
     }
     if (!file.open(QIODevice::ReadOnly))
         return Outcome::failure(QStringLiteral("The library file \"%1\" could not be read: %2")
                                     .arg(shownPath(), file.errorString()));
-    const QByteArray bytes = file.readAll();
+    text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Outcome::failure(QStringLiteral("The library file \"%1\" could not be read: %2")
                                     .arg(shownPath(), file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    text = decoder(bytes);
-    // Written back, replaced bytes would change text nobody asked to change.
-    if (decoder.hasError())
-        return Outcome::failure(QStringLiteral("The library file \"%1\" is damaged (it is not UTF-8 text). "
-                                               "It has been left as it is.")
-                                    .arg(shownPath()));
+    // The reader does not count a byte order mark; without it its offsets start where the
+    // bytes do.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
     return Outcome::success();
 }
 
-Outcome XMLParser::save(const QString &text) const
+Outcome XMLParser::save(const QByteArray &text) const
 {
-    return writeFileDurably(libraryFilePath(), text.toUtf8(), QStringLiteral("library file"));
+    return writeFileDurably(libraryFilePath(), text, QStringLiteral("library file"));
 }
 
 Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QString &thumbPath,
@@ -249,14 +281,16 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
         entry += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), escaped(value));
     }
     entry += QStringLiteral("/>");
+    const QByteArray entryBytes = entry.toUtf8();
 
-    QString text;
+    QByteArray text;
     if (Outcome loaded = loadText(text); !loaded)
         return loaded;
 
     QList<Splice> splices;
     QXmlStreamReader reader(text);
     LibraryScanner scan(reader);
+    ByteOffsets offsets(text);
     bool inMatchingList = false;
     qint64 listTagEnd = 0;
     for (;;) {
@@ -269,9 +303,9 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
             break;
         if (event == LibraryScanner::ListStart) {
             inMatchingList = matchesKind(scan.attributes(), listKind);
-            listTagEnd = scan.tagEnd();
+            listTagEnd = offsets.at(scan.tagEnd());
         } else if (event == LibraryScanner::ListEnd && inMatchingList) {
-            splices.append(appendToList(text, listTagEnd, scan.tagEnd(), entry));
+            splices.append(appendToList(text, listTagEnd, offsets.at(scan.tagEnd()), entryBytes));
         }
     }
     if (splices.isEmpty())
@@ -283,7 +317,7 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
 
 Outcome XMLParser::removeItem(const QString &id, int listKind)
 {
-    QString text;
+    QByteArray text;
     if (Outcome loaded = loadText(text); !loaded)
         return loaded;
 
@@ -291,6 +325,7 @@ Outcome XMLParser::removeItem(const QString &id, int listKind)
     QList<Splice> inList;
     QXmlStreamReader reader(text);
     LibraryScanner scan(reader);
+    ByteOffsets offsets(text);
     bool inMatchingList = false;
     qint64 listTagEnd = 0;
     for (;;) {
@@ -303,16 +338,18 @@ Outcome XMLParser::removeItem(const QString &id, int listKind)
             break;
         if (event == LibraryScanner::ListStart) {
             inMatchingList = matchesKind(scan.attributes(), listKind);
-            listTagEnd = scan.tagEnd();
+            listTagEnd = offsets.at(scan.tagEnd());
             inList.clear();
         } else if (event == LibraryScanner::Entry && inMatchingList
                    && scan.attributes().value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0) {
-            inList.append(entryRemoval(text, scan.tagEnd(), scan.elementEnd()));
+            const qint64 tagEnd = offsets.at(scan.tagEnd());
+            inList.append(entryRemoval(text, tagEnd, offsets.at(scan.elementEnd())));
         } else if (event == LibraryScanner::ListEnd && !inList.isEmpty()) {
             // A list left with nothing but blanks closes itself, as the text form writes an
             // empty list.
-            if (blankApartFrom(text, listTagEnd, tagStart(text, scan.tagEnd()), inList))
-                splices.append({listTagEnd - 1, scan.tagEnd() - (listTagEnd - 1), QStringLiteral("/>")});
+            const qint64 listEnd = offsets.at(scan.tagEnd());
+            if (blankApartFrom(text, listTagEnd, tagStart(text, listEnd), inList))
+                splices.append({listTagEnd - 1, listEnd - (listTagEnd - 1), QByteArrayLiteral("/>")});
             else
                 splices.append(inList);
             inList.clear();

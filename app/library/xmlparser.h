@@ -2,6 +2,7 @@
 
 #include "core/outcome.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -48,6 +49,6 @@ public:
 
 private:
     // The document's text for a change: the fresh document for a missing or empty file.
-    Outcome loadText(QString &text) const;
-    Outcome save(const QString &text) const;
+    Outcome loadText(QByteArray &text) const;
+    Outcome save(const QByteArray &text) const;
 };

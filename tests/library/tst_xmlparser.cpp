@@ -283,6 +283,7 @@ void TestXmlParser::foreignDocumentIsNeverWritten_data()
                               "<child id=\"&d;&d;&d;&d;&d;&d;&d;&d;\"/></root></left_widget_list></orvantis_root>\n");
     const QByteArray text = documentText("  <root name=\"Library\">some words</root>\n");
     const QByteArray stranger = documentText("  <root name=\"Library\">\n   <video id=\"x\"/>\n  </root>\n");
+    const QByteArray latin1 = documentText("  <root name=\"Library\">\n   <child id=\"caf\xe9\"/>\n  </root>\n");
     for (const QString &operation : {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("read")}) {
         const QByteArray op = operation.toLatin1();
         QTest::addRow("truncated, %s", op.constData()) << truncated << operation;
@@ -294,6 +295,7 @@ void TestXmlParser::foreignDocumentIsNeverWritten_data()
         QTest::addRow("declared entities, %s", op.constData()) << entities << operation;
         QTest::addRow("text in a list, %s", op.constData()) << text << operation;
         QTest::addRow("unknown element, %s", op.constData()) << stranger << operation;
+        QTest::addRow("not UTF-8, %s", op.constData()) << latin1 << operation;
     }
 }
 
@@ -348,6 +350,9 @@ void TestXmlParser::changesKeepTheTextForm_data()
     QTest::newRow("entries on one line")
         << documentText("  <root name=\"Library\">" + entryText("A") + entryText("B") + "</root>\n") << "remove" << 0
         << QByteArray("A") << documentText("  <root name=\"Library\">" + entryText("B") + "</root>\n");
+    QTest::newRow("written on another system")
+        << "\xEF\xBB\xBF" + documentText({"A", "B"}, {}).replace("\n", "\r\n") << "remove" << 0 << QByteArray("A")
+        << documentText({"B"}, {}).replace("\n", "\r\n");
     QTest::newRow("a comment stays")
         << documentText("  <root name=\"Library\">\n   <!-- mine -->\n   " + entryText("A") + "\n  </root>\n")
         << "remove" << 0 << QByteArray("A") << documentText("  <root name=\"Library\">\n   <!-- mine -->\n  </root>\n");

@@ -4,6 +4,8 @@
 //       Changes the library document of $HOME as the studio does, with every file it writes
 //       limited to the given size (a full disk without root). Prints the outcome; exit code
 //       0 when the change was reported done, 1 when it was reported failed.
+//   overlay <path> <largest file in bytes>
+//       Writes a small watermark picture to <path> as an Apply does, under the same limit.
 //   spawn tied|plain <program> [arguments...]
 //       Starts a tool (tied: as the studio starts its tools), prints "started <pid>" and runs
 //       until killed.
@@ -17,9 +19,11 @@
 #include "core/unfinishedfile.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
+#include "watermark/overlayfiles.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -33,33 +37,51 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: orvantis-test-helper library add|remove <id> <bytes> | "
+    std::fprintf(stderr, "usage: orvantis-test-helper library add|remove <id> <bytes> | overlay <path> <bytes> | "
                          "spawn tied|plain <program> [args...] | export <video>\n");
     return 2;
 }
 
-int changeLibrary(const QString &operation, const QString &id, const QString &limitText)
+bool limitFileSize(const QString &limitText)
 {
     bool ok = false;
     const rlim_t limit = limitText.toULongLong(&ok);
-    if (!ok)
-        return usage();
     // Past the limit a write fails with EFBIG, as it fails with ENOSPC on a full disk,
     // instead of the process being stopped by SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit fileSize{limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
-        std::perror("setrlimit");
-        return 2;
-    }
+    return ok && ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+}
+
+int report(const Outcome &outcome)
+{
+    std::printf("%s\n", qPrintable(outcome.ok ? QStringLiteral("done") : outcome.message));
+    return outcome.ok ? 0 : 1;
+}
+
+int changeLibrary(const QString &operation, const QString &id, const QString &limitText)
+{
+    if (!limitFileSize(limitText))
+        return usage();
     XMLParser parser;
     const Outcome outcome = operation == QLatin1String("add")
                                 ? parser.addItem(id, QStringLiteral("/v/added.avi"), QStringLiteral("/v/thumb/added.avi.jpg"),
                                                  QStringLiteral("1 mb"), QStringLiteral("320x240"),
                                                  QStringLiteral("00:00:03"), LibraryList)
                                 : parser.removeItem(id, LibraryList);
-    std::printf("%s\n", qPrintable(outcome.ok ? QStringLiteral("done") : outcome.message));
-    return outcome.ok ? 0 : 1;
+    return report(outcome);
+}
+
+int writeOverlay(const QString &path, const QString &limitText)
+{
+    QImage overlay(320, 240, QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    for (int y = 200; y < 230; ++y)
+        for (int x = 10; x < 60; ++x)
+            overlay.setPixel(x, y, qRgba(255, 0, 0, 255));
+    if (!limitFileSize(limitText))
+        return usage();
+    return report(writeOverlayImage(overlay, path));
 }
 
 int spawn(QCoreApplication &app, bool tied, const QStringList &command)
@@ -113,6 +135,8 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(0) == QLatin1String("library")
         && (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove")))
         return changeLibrary(args.at(1), args.at(2), args.at(3));
+    if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
+        return writeOverlay(args.at(1), args.at(2));
     if (args.size() >= 3 && args.at(0) == QLatin1String("spawn"))
         return spawn(app, args.at(1) == QLatin1String("tied"), args.mid(2));
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 namespace {
 
 // Indentation of the lists and their entries in the document's text form (one space a level).
@@ -217,6 +219,46 @@ bool blankApartFrom(const QByteArray &text, qint64 from, qint64 to, const QList<
     return blank(span(text, from, to));
 }
 
+// What walkLists tells of a list of the kind asked for, in byte offsets: its start, each of
+// its entries and its end.
+struct ListEvent
+{
+    LibraryScanner::Event event;
+    const QXmlStreamAttributes &attributes;
+    qint64 listTagEnd; // just past the list's start tag
+    qint64 tagEnd;     // just past the start tag of the list or entry, or the list's end tag
+    qint64 elementEnd; // just past the entry
+};
+
+// One checking pass over the document that tells `visit` what lies in the lists of
+// `listKind`. Fails, without telling anything more, at the first thing no library holds.
+Outcome walkLists(const QByteArray &text, int listKind, const std::function<void(const ListEvent &)> &visit)
+{
+    QXmlStreamReader reader(text);
+    LibraryScanner scan(reader);
+    ByteOffsets offsets(text);
+    bool inMatchingList = false;
+    qint64 listTagEnd = 0;
+    for (;;) {
+        const LibraryScanner::Event event = scan.next();
+        if (event == LibraryScanner::Damaged)
+            return damaged(scan);
+        if (event == LibraryScanner::Foreign)
+            return foreignFile();
+        if (event == LibraryScanner::End)
+            return Outcome::success();
+        if (event == LibraryScanner::ListStart) {
+            inMatchingList = matchesKind(scan.attributes(), listKind);
+            listTagEnd = offsets.at(scan.tagEnd());
+        }
+        if (!inMatchingList)
+            continue;
+        const qint64 tagEnd = offsets.at(scan.tagEnd());
+        const qint64 elementEnd = event == LibraryScanner::Entry ? offsets.at(scan.elementEnd()) : tagEnd;
+        visit({event, scan.attributes(), listTagEnd, tagEnd, elementEnd});
+    }
+}
+
 } // namespace
 
 XMLParser::XMLParser(QObject *parent)
@@ -288,26 +330,12 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
         return loaded;
 
     QList<Splice> splices;
-    QXmlStreamReader reader(text);
-    LibraryScanner scan(reader);
-    ByteOffsets offsets(text);
-    bool inMatchingList = false;
-    qint64 listTagEnd = 0;
-    for (;;) {
-        const LibraryScanner::Event event = scan.next();
-        if (event == LibraryScanner::Damaged)
-            return damaged(scan);
-        if (event == LibraryScanner::Foreign)
-            return foreignFile();
-        if (event == LibraryScanner::End)
-            break;
-        if (event == LibraryScanner::ListStart) {
-            inMatchingList = matchesKind(scan.attributes(), listKind);
-            listTagEnd = offsets.at(scan.tagEnd());
-        } else if (event == LibraryScanner::ListEnd && inMatchingList) {
-            splices.append(appendToList(text, listTagEnd, offsets.at(scan.tagEnd()), entryBytes));
-        }
-    }
+    const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
+        if (list.event == LibraryScanner::ListEnd)
+            splices.append(appendToList(text, list.listTagEnd, list.tagEnd, entryBytes));
+    });
+    if (!walked)
+        return walked;
     if (splices.isEmpty())
         return Outcome::failure(
             QStringLiteral("The library file \"%1\" has no %2 list; the video was not added.")
@@ -323,38 +351,23 @@ Outcome XMLParser::removeItem(const QString &id, int listKind)
 
     QList<Splice> splices;
     QList<Splice> inList;
-    QXmlStreamReader reader(text);
-    LibraryScanner scan(reader);
-    ByteOffsets offsets(text);
-    bool inMatchingList = false;
-    qint64 listTagEnd = 0;
-    for (;;) {
-        const LibraryScanner::Event event = scan.next();
-        if (event == LibraryScanner::Damaged)
-            return damaged(scan);
-        if (event == LibraryScanner::Foreign)
-            return foreignFile();
-        if (event == LibraryScanner::End)
-            break;
-        if (event == LibraryScanner::ListStart) {
-            inMatchingList = matchesKind(scan.attributes(), listKind);
-            listTagEnd = offsets.at(scan.tagEnd());
+    const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
+        if (list.event == LibraryScanner::ListStart) {
             inList.clear();
-        } else if (event == LibraryScanner::Entry && inMatchingList
-                   && scan.attributes().value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0) {
-            const qint64 tagEnd = offsets.at(scan.tagEnd());
-            inList.append(entryRemoval(text, tagEnd, offsets.at(scan.elementEnd())));
-        } else if (event == LibraryScanner::ListEnd && !inList.isEmpty()) {
+        } else if (list.event == LibraryScanner::Entry
+                   && list.attributes.value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0) {
+            inList.append(entryRemoval(text, list.tagEnd, list.elementEnd));
+        } else if (list.event == LibraryScanner::ListEnd && !inList.isEmpty()) {
             // A list left with nothing but blanks closes itself, as the text form writes an
             // empty list.
-            const qint64 listEnd = offsets.at(scan.tagEnd());
-            if (blankApartFrom(text, listTagEnd, tagStart(text, listEnd), inList))
-                splices.append({listTagEnd - 1, listEnd - (listTagEnd - 1), QByteArrayLiteral("/>")});
+            if (blankApartFrom(text, list.listTagEnd, tagStart(text, list.tagEnd), inList))
+                splices.append({list.listTagEnd - 1, list.tagEnd - (list.listTagEnd - 1), QByteArrayLiteral("/>")});
             else
                 splices.append(inList);
-            inList.clear();
         }
-    }
+    });
+    if (!walked)
+        return walked;
     // Nothing matched: the file is not touched at all.
     return splices.isEmpty() ? Outcome::success() : save(applied(text, splices));
 }

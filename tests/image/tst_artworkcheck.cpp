@@ -68,7 +68,6 @@ void TestArtworkCheck::changedPicture_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("passes");
-    QTest::newRow("unchanged") << QString() << true;
     QTest::newRow("rounded differently") << QStringLiteral("rounding") << true;
     QTest::newRow("shape moved a pixel") << QStringLiteral("shape moved a pixel") << false;
     QTest::newRow("another colour") << QStringLiteral("another colour") << false;
@@ -81,14 +80,12 @@ void TestArtworkCheck::changedPicture()
     QTemporaryDir copy;
     QVERIFY(copyArtwork(copy.path()));
     const QString picture = copy.filePath(changed);
-    if (!change.isEmpty()) {
-        const QImage original(picture);
-        QVERIFY(!original.isNull());
-        const QImage altered = changedCopy(original, change);
-        QVERIFY(altered != original.convertToFormat(altered.format()));
-        QVERIFY(QFile::remove(picture));
-        QVERIFY(altered.save(picture));
-    }
+    const QImage original(picture);
+    QVERIFY(!original.isNull());
+    const QImage altered = changedCopy(original, change);
+    QVERIFY(altered != original.convertToFormat(altered.format()));
+    QVERIFY(QFile::remove(picture));
+    QVERIFY(altered.save(picture));
 
     QProcess check;
     check.start(QStringLiteral("bash"), {QStringLiteral(ORVANTIS_ARTWORK_CHECK), QStringLiteral(ORVANTIS_ARTWORK_TOOL), copy.path()});

@@ -97,8 +97,12 @@ QByteArray libraryText(int count)
 
 void report(const char *what, const Figures &figures, const Figures &baseline)
 {
-    std::printf("  %-22s %9.2f ms  x%6.2f   %8.2f MB  x%6.2f\n", what, figures.ms, figures.ms / baseline.ms,
-                figures.mb, baseline.mb > 0 ? figures.mb / baseline.mb : 0.0);
+    std::printf("  %-22s %9.2f ms  x%6.2f   %8.2f MB", what, figures.ms, figures.ms / baseline.ms, figures.mb);
+    // Writing bytes already in memory takes next to none; no ratio to that.
+    if (baseline.mb >= 0.05)
+        std::printf("  x%6.2f\n", figures.mb / baseline.mb);
+    else
+        std::printf("\n");
 }
 
 } // namespace

@@ -123,7 +123,9 @@ Outcome writeFileDurably(const QString &path, const QByteArray &contents, const 
 {
     const QString targetPath = resolvedTarget(path);
     const QByteArray target = QFile::encodeName(targetPath);
-    struct stat old {};
+    struct stat old
+    {
+    };
     const bool hadOld = ::stat(target.constData(), &old) == 0;
 
     QByteArray temporary;

@@ -21,7 +21,8 @@ Outcome writeFileDurably(const QString &path, const QByteArray &contents,
 // Gives the finished file `written` the name `path` once its bytes are on the disk, replacing
 // a file of that name in one step, and syncs the folder. Both must lie in the same folder (or
 // at least on the same file system). On failure `written` is left where it is.
-Outcome renameDurably(const QString &written, const QString &path, const QString &what = QStringLiteral("file"));
+Outcome renameDurably(const QString &written, const QString &path,
+                      const QString &what = QStringLiteral("file"));
 
 // Writes all of `bytes` to the open file `fd`, going on after short writes. Returns 0, or the
 // errno of the write that failed.

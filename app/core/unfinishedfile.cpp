@@ -54,12 +54,13 @@ Outcome UnfinishedFile::begin(const QString &finalPath)
     const QString suffix = final.suffix();
     const QString records = unfinishedFolderPath();
     if (!QDir().mkpath(records))
-        return Outcome::failure(QStringLiteral("The folder \"%1\" could not be created.")
-                                    .arg(QDir::toNativeSeparators(records)));
+        return Outcome::failure(
+            QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(records)));
 
     QString name;
     do {
-        name = temporaryPrefix() + randomWord() + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
+        name =
+            temporaryPrefix() + randomWord() + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
     } while (QFileInfo::exists(final.absolutePath() + QStringLiteral("/") + name));
     const QString wantedTemporary = final.absolutePath() + QStringLiteral("/") + name;
 
@@ -82,8 +83,9 @@ Outcome UnfinishedFile::begin(const QString &finalPath)
             ::unlink(QFile::encodeName(record).constData());
             ::close(handle);
         }
-        return Outcome::failure(QStringLiteral("The file \"%1\" could not be written: %2.")
-                                    .arg(QDir::toNativeSeparators(record), QString::fromLocal8Bit(std::strerror(error))));
+        return Outcome::failure(
+            QStringLiteral("The file \"%1\" could not be written: %2.")
+                .arg(QDir::toNativeSeparators(record), QString::fromLocal8Bit(std::strerror(error))));
     }
 
     temporary = wantedTemporary;
@@ -132,7 +134,8 @@ void removeUnfinishedFiles()
             continue;
         // Only a name this class made is ever deleted, whatever a damaged record says.
         const QFileInfo leftover(QFile::decodeName(temporary));
-        const bool ours = leftover.fileName().startsWith(UnfinishedFile::temporaryPrefix()) && !leftover.isDir();
+        const bool ours =
+            leftover.fileName().startsWith(UnfinishedFile::temporaryPrefix()) && !leftover.isDir();
         if (!ours || !leftover.exists() || QFile::remove(leftover.absoluteFilePath()))
             QFile::remove(record);
     }

@@ -39,8 +39,8 @@ QDomDocument freshDocument()
 bool matchesKind(const QXmlStreamAttributes &list, int listKind)
 {
     const QString name = list.value(QLatin1String("name")).toString().toLower();
-    return (name == QLatin1String("library") && listKind == LibraryList)
-        || (name == QLatin1String("album") && listKind == AlbumList);
+    return (name == QLatin1String("library") && listKind == LibraryList) ||
+           (name == QLatin1String("album") && listKind == AlbumList);
 }
 
 QString shownPath()
@@ -61,7 +61,8 @@ Outcome damaged(const LibraryScanner &scan)
 Outcome foreignFile()
 {
     return Outcome::failure(
-        QStringLiteral("The file \"%1\" is not an Orvantis library. It has been left as it is.").arg(shownPath()));
+        QStringLiteral("The file \"%1\" is not an Orvantis library. It has been left as it is.")
+            .arg(shownPath()));
 }
 
 // XML 1.0 cannot carry these characters at all, not even as references; a document holding
@@ -93,13 +94,26 @@ QString escaped(const QString &value)
     result.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u'&': result += QLatin1String("&amp;"); break;
-        case u'<': result += QLatin1String("&lt;"); break;
-        case u'"': result += QLatin1String("&quot;"); break;
-        case u'\n': result += QLatin1String("&#xa;"); break;
-        case u'\r': result += QLatin1String("&#xd;"); break;
-        case u'\t': result += QLatin1String("&#x9;"); break;
-        default: result += c;
+        case u'&':
+            result += QLatin1String("&amp;");
+            break;
+        case u'<':
+            result += QLatin1String("&lt;");
+            break;
+        case u'"':
+            result += QLatin1String("&quot;");
+            break;
+        case u'\n':
+            result += QLatin1String("&#xa;");
+            break;
+        case u'\r':
+            result += QLatin1String("&#xd;");
+            break;
+        case u'\t':
+            result += QLatin1String("&#x9;");
+            break;
+        default:
+            result += c;
         }
     }
     return result;
@@ -307,13 +321,17 @@ Outcome XMLParser::save(const QByteArray &text) const
 }
 
 Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QString &thumbPath,
-                           const QString &fileSize, const QString &resolution,
-                           const QString &duration, int listKind)
+                           const QString &fileSize, const QString &resolution, const QString &duration,
+                           int listKind)
 {
     const QString notSelected = QStringLiteral("false");
-    const std::pair<const char *, const QString &> attributes[] = {
-        {"id", id},   {"path", thumbPath},      {"selected", notSelected}, {"fileSize", fileSize},
-        {"resolution", resolution}, {"duration", duration}, {"filePath", filePath}};
+    const std::pair<const char *, const QString &> attributes[] = {{"id", id},
+                                                                   {"path", thumbPath},
+                                                                   {"selected", notSelected},
+                                                                   {"fileSize", fileSize},
+                                                                   {"resolution", resolution},
+                                                                   {"duration", duration},
+                                                                   {"filePath", filePath}};
     QString entry = QStringLiteral("<child");
     for (const auto &[name, value] : attributes) {
         if (!storable(value))
@@ -339,7 +357,8 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
     if (splices.isEmpty())
         return Outcome::failure(
             QStringLiteral("The library file \"%1\" has no %2 list; the video was not added.")
-                .arg(shownPath(), listKind == AlbumList ? QStringLiteral("Album") : QStringLiteral("Library")));
+                .arg(shownPath(),
+                     listKind == AlbumList ? QStringLiteral("Album") : QStringLiteral("Library")));
     return save(applied(text, splices));
 }
 
@@ -354,14 +373,15 @@ Outcome XMLParser::removeItem(const QString &id, int listKind)
     const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
         if (list.event == LibraryScanner::ListStart) {
             inList.clear();
-        } else if (list.event == LibraryScanner::Entry
-                   && list.attributes.value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0) {
+        } else if (list.event == LibraryScanner::Entry &&
+                   list.attributes.value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0) {
             inList.append(entryRemoval(text, list.tagEnd, list.elementEnd));
         } else if (list.event == LibraryScanner::ListEnd && !inList.isEmpty()) {
             // A list left with nothing but blanks closes itself, as the text form writes an
             // empty list.
             if (blankApartFrom(text, list.listTagEnd, tagStart(text, list.tagEnd), inList))
-                splices.append({list.listTagEnd - 1, list.tagEnd - (list.listTagEnd - 1), QByteArrayLiteral("/>")});
+                splices.append(
+                    {list.listTagEnd - 1, list.tagEnd - (list.listTagEnd - 1), QByteArrayLiteral("/>")});
             else
                 splices.append(inList);
         }
@@ -396,7 +416,8 @@ Outcome XMLParser::readList(int listKind)
     for (;;) {
         switch (scan.next()) {
         case LibraryScanner::ListStart:
-            if (const QString name = scan.attributes().value(QLatin1String("name")).toString(); !name.isEmpty())
+            if (const QString name = scan.attributes().value(QLatin1String("name")).toString();
+                !name.isEmpty())
                 currentList = name;
             break;
         case LibraryScanner::Entry:
@@ -415,9 +436,10 @@ Outcome XMLParser::readList(int listKind)
         case LibraryScanner::End:
             return Outcome::success();
         case LibraryScanner::Foreign:
-            return Outcome::failure(QStringLiteral("The file \"%1\" is not an Orvantis library, so no videos can "
-                                                   "be shown from it. It has been left as it is.")
-                                        .arg(shownPath()));
+            return Outcome::failure(
+                QStringLiteral("The file \"%1\" is not an Orvantis library, so no videos can "
+                               "be shown from it. It has been left as it is.")
+                    .arg(shownPath()));
         case LibraryScanner::Damaged:
             return Outcome::failure(
                 QStringLiteral("The library file \"%1\" is damaged (line %2: %3); only the videos "

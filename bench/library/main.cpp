@@ -60,7 +60,8 @@ struct Figures
 };
 
 // `prepare` runs before each round, outside what is measured.
-Figures measure(const std::function<void(int)> &operation, const std::function<void()> &prepare = [] {})
+Figures measure(
+    const std::function<void(int)> &operation, const std::function<void()> &prepare = [] {})
 {
     std::vector<double> times, peaks;
     for (int round = 0; round < rounds; ++round) {
@@ -83,21 +84,24 @@ QString entryId(int i)
 // A library of `count` entries as the studio writes them, of the sizes an import makes.
 QByteArray libraryText(int count)
 {
-    QByteArray text = "<!DOCTYPE OrvantisXML>\n<orvantis_root>\n <left_widget_list>\n  <root name=\"Library\">\n";
+    QByteArray text =
+        "<!DOCTYPE OrvantisXML>\n<orvantis_root>\n <left_widget_list>\n  <root name=\"Library\">\n";
     const QByteArray folder = QFile::encodeName(importFolderPath());
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
-        text += "   <child id=\"" + entryId(i).toLatin1() + "\" path=\"" + folder + "/Untitled- " + n
-              + "/thumb/holiday " + n + ".avi.jpg\" selected=\"false\" fileSize=\"11.7738 mb\" "
-                "resolution=\"640x480\" duration=\"00:02:05\" filePath=\"" + folder + "/Untitled- " + n
-              + "/holiday " + n + ".avi\"/>\n";
+        text += "   <child id=\"" + entryId(i).toLatin1() + "\" path=\"" + folder + "/Untitled- " + n +
+                "/thumb/holiday " + n +
+                ".avi.jpg\" selected=\"false\" fileSize=\"11.7738 mb\" "
+                "resolution=\"640x480\" duration=\"00:02:05\" filePath=\"" +
+                folder + "/Untitled- " + n + "/holiday " + n + ".avi\"/>\n";
     }
     return text + "  </root>\n  <root name=\"Album\"/>\n </left_widget_list>\n</orvantis_root>\n";
 }
 
 void report(const char *what, const Figures &figures, const Figures &baseline)
 {
-    std::printf("  %-22s %9.2f ms  x%6.2f   %8.2f MB", what, figures.ms, figures.ms / baseline.ms, figures.mb);
+    std::printf("  %-22s %9.2f ms  x%6.2f   %8.2f MB", what, figures.ms, figures.ms / baseline.ms,
+                figures.mb);
     // Writing bytes already in memory takes next to none; no ratio to that.
     if (baseline.mb >= 0.05)
         std::printf("  x%6.2f\n", figures.mb / baseline.mb);
@@ -158,14 +162,19 @@ int main(int argc, char **argv)
         XMLParser parser;
         bool allDone = true;
         const Figures readList = measure(
-            [&](int) { allDone = parser.readList(LibraryList).ok && parser.libraryItems.size() == count && allDone; },
+            [&](int) {
+                allDone = parser.readList(LibraryList).ok && parser.libraryItems.size() == count && allDone;
+            },
             [&] { parser.libraryItems.clear(); });
         parser.libraryItems.clear();
         const Figures append = measure([&](int round) {
-            allDone = parser.addItem(QUuid::createUuid().toString(), QStringLiteral("/v/new %1.avi").arg(round),
-                                     QStringLiteral("/v/thumb/new %1.avi.jpg").arg(round), QStringLiteral("1 mb"),
-                                     QStringLiteral("320x240"), QStringLiteral("00:00:03"), LibraryList)
-                          .ok && allDone;
+            allDone =
+                parser
+                    .addItem(QUuid::createUuid().toString(), QStringLiteral("/v/new %1.avi").arg(round),
+                             QStringLiteral("/v/thumb/new %1.avi.jpg").arg(round), QStringLiteral("1 mb"),
+                             QStringLiteral("320x240"), QStringLiteral("00:00:03"), LibraryList)
+                    .ok &&
+                allDone;
         });
         const Figures remove = measure([&](int round) {
             allDone = parser.removeItem(entryId(count / 2 + round), LibraryList).ok && allDone;

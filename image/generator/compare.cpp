@@ -18,7 +18,11 @@ QString pictureDifference(const QString &drawn, const QString &committed, int to
     if (a.isNull() || b.isNull())
         return QStringLiteral("cannot be read");
     if (a.size() != b.size())
-        return QStringLiteral("is %1x%2 instead of %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+        return QStringLiteral("is %1x%2 instead of %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
 
     int largest = 0;
     QPoint where;
@@ -27,7 +31,8 @@ QString pictureDifference(const QString &drawn, const QString &committed, int to
         const QRgb *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = lineA[x], q = lineB[x];
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)}) {
+            for (int d :
+                 {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)}) {
                 if (std::abs(d) > largest) {
                     largest = std::abs(d);
                     where = QPoint(x, y);

@@ -18,6 +18,7 @@ QString pictureDifference(const QString &drawn, const QString &committed, int to
 
 // Compares every PNG below `drawnRoot` that has a counterpart below `committedRoot`; returns
 // one line "relative/path.png: why" for each pair that differs.
-QStringList compareFolders(const QString &drawnRoot, const QString &committedRoot, int tolerance = kTolerance);
+QStringList compareFolders(const QString &drawnRoot, const QString &committedRoot,
+                           int tolerance = kTolerance);
 
 } // namespace art

@@ -45,7 +45,9 @@ QStringList hiddenFiles(const QString &folder)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
@@ -111,8 +113,9 @@ void TestDurableFile::failedRewriteNamesFileAndReason()
     const QString missing = folder + QStringLiteral("/no such folder/file.xml");
     const Outcome outcome = writeFileDurably(missing, "text", QStringLiteral("library file"));
     QVERIFY(!outcome.ok);
-    QVERIFY2(outcome.message.startsWith(QStringLiteral("The library file \"%1\" could not be written: No such file or directory.")
-                                            .arg(missing)),
+    QVERIFY2(outcome.message.startsWith(
+                 QStringLiteral("The library file \"%1\" could not be written: No such file or directory.")
+                     .arg(missing)),
              qPrintable(outcome.message));
     QVERIFY(!outcome.message.contains(QStringLiteral("still holds")));
 

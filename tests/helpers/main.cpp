@@ -23,8 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -37,8 +37,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: orvantis-test-helper library add|remove <id> <bytes> | overlay <path> <bytes> | "
-                         "spawn tied|plain <program> [args...] | export <video>\n");
+    std::fprintf(stderr,
+                 "usage: orvantis-test-helper library add|remove <id> <bytes> | overlay <path> <bytes> | "
+                 "spawn tied|plain <program> [args...] | export <video>\n");
     return 2;
 }
 
@@ -64,11 +65,12 @@ int changeLibrary(const QString &operation, const QString &id, const QString &li
     if (!limitFileSize(limitText))
         return usage();
     XMLParser parser;
-    const Outcome outcome = operation == QLatin1String("add")
-                                ? parser.addItem(id, QStringLiteral("/v/added.avi"), QStringLiteral("/v/thumb/added.avi.jpg"),
-                                                 QStringLiteral("1 mb"), QStringLiteral("320x240"),
-                                                 QStringLiteral("00:00:03"), LibraryList)
-                                : parser.removeItem(id, LibraryList);
+    const Outcome outcome =
+        operation == QLatin1String("add")
+            ? parser.addItem(id, QStringLiteral("/v/added.avi"), QStringLiteral("/v/thumb/added.avi.jpg"),
+                             QStringLiteral("1 mb"), QStringLiteral("320x240"), QStringLiteral("00:00:03"),
+                             LibraryList)
+            : parser.removeItem(id, LibraryList);
     return report(outcome);
 }
 
@@ -115,7 +117,8 @@ int exportVideo(QApplication &app, const QString &video)
         const QFileInfoList partial = QDir(folder).entryInfoList(
             {UnfinishedFile::temporaryPrefix() + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
         const QProcess *ffmpeg = dialog.findChild<QProcess *>();
-        if (partial.isEmpty() || partial.first().size() == 0 || !ffmpeg || ffmpeg->state() != QProcess::Running)
+        if (partial.isEmpty() || partial.first().size() == 0 || !ffmpeg ||
+            ffmpeg->state() != QProcess::Running)
             return;
         poll.stop();
         std::printf("running %lld %s\n", ffmpeg->processId(), qPrintable(partial.first().absoluteFilePath()));
@@ -132,8 +135,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args.at(0) == QLatin1String("library")
-        && (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove")))
+    if (args.size() == 4 && args.at(0) == QLatin1String("library") &&
+        (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove")))
         return changeLibrary(args.at(1), args.at(2), args.at(3));
     if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
         return writeOverlay(args.at(1), args.at(2));

@@ -55,7 +55,8 @@ QImage changedCopy(const QImage &original, const QString &change)
                 line[x] = qRgba(qMin(qRed(p) + 12, 255), qGreen(p), qMax(qBlue(p) - 12, 0), 255);
             } else { // rounding: a level or two off here and there
                 const int d = (x + y) % 3 == 0 ? 2 : (x * y) % 5 == 0 ? -1 : 0;
-                line[x] = qRgba(qBound(0, qRed(p) + d, 255), qBound(0, qGreen(p) - d, 255), qBound(0, qBlue(p) + d, 255), 255);
+                line[x] = qRgba(qBound(0, qRed(p) + d, 255), qBound(0, qGreen(p) - d, 255),
+                                qBound(0, qBlue(p) + d, 255), 255);
             }
         }
     }
@@ -88,7 +89,8 @@ void TestArtworkCheck::changedPicture()
     QVERIFY(altered.save(picture));
 
     QProcess check;
-    check.start(QStringLiteral("bash"), {QStringLiteral(ORVANTIS_ARTWORK_CHECK), QStringLiteral(ORVANTIS_ARTWORK_TOOL), copy.path()});
+    check.start(QStringLiteral("bash"),
+                {QStringLiteral(ORVANTIS_ARTWORK_CHECK), QStringLiteral(ORVANTIS_ARTWORK_TOOL), copy.path()});
     QVERIFY(check.waitForFinished(120000));
     const QString said = QString::fromLocal8Bit(check.readAllStandardError());
     QCOMPARE(check.exitCode() == 0, passes);

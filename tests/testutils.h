@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+
 // Gives the test a HOME of its own, so nothing touches the real user's data; the data root
 // then is HOME/.local/share. Restores the environment when it goes.
 class TestHome
@@ -60,6 +63,20 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether the process `pid` has ended: gone, or a zombie nobody reaped (a container's first
+// process may never reap the orphans it inherits).
+inline bool processEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName < 0 || text.mid(afterName + 2, 1) == "Z";
 }
 
 // Answers every message box that opens while it lives, and remembers what they said.

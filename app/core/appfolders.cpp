@@ -64,6 +64,11 @@ QString cameraRollFolderPath()
     return inDataFolder("CameraRoll");
 }
 
+QString unfinishedFolderPath()
+{
+    return inDataFolder(".unfinished");
+}
+
 QString cameraRollPath()
 {
     const QString path = cameraRollFolderPath();

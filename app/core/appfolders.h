@@ -17,6 +17,8 @@ QString ownImagesFolderPath();
 QString cameraRollPath();
 // The camera roll's place whether or not it exists (the recorder creates it).
 QString cameraRollFolderPath();
+// Records of tool outputs still being written (hidden; made when the first one is).
+QString unfinishedFolderPath();
 // The export folder in native separators, as shown in the export dialog.
 QString defaultExportFolder();
 

@@ -1,5 +1,7 @@
 #include "companionbundles.h"
 
+#include "childprocess.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +22,7 @@ void unpackBundle(const QString &programFolder, const QString &name)
         return;
 
     QProcess unzip;
+    endWithStudio(unzip);
     unzip.start(QStringLiteral("/usr/bin/unzip"), {archive, QStringLiteral("-d"), programFolder});
     // unzip asks on standard input before replacing a file; end of input answers "no"
     // instead of leaving it waiting until the time-out.

@@ -515,10 +515,15 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
                     XMLParser().addItem(QUuid::createUuid().toString(QUuid::WithBraces), dest, probe.value(1),
                                         probe.value(2), probe.value(3), probe.value(4), LibraryList);
                 if (!added) {
-                    problems << problem(source,
-                                        QStringLiteral("it was copied to %1, but could not be added to the "
-                                                       "library: %2")
-                                            .arg(shown(dest), added.message));
+                    // A copy the library does not list would only fill the disk unseen. With the
+                    // copy gone the video is not in, and whoever waits on the run (the webcam
+                    // link) must keep its source.
+                    QFile::remove(dest);
+                    QFile::remove(probe.value(1));
+                    lastOk = lastCopyOk = false;
+                    problems << problem(source, QStringLiteral("it could not be added to the library, so its "
+                                                               "copy was removed again. %1")
+                                                    .arg(added.message));
                 } else {
                     ++registered;
                     QFile original(source.absoluteFilePath());
@@ -544,10 +549,13 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
     clearSelection();
     if (cancelled)
         emit importSuccess(QString());
-    if (registered > 0)
+    if (registered > 0) {
         emit importSuccess(target);
-    else if (!target.isEmpty())
-        QDir().rmdir(target); // only when nothing at all was left in it
+    } else if (!target.isEmpty()) {
+        // Only folders with nothing at all left in them go.
+        QDir().rmdir(target + QStringLiteral("/thumb"));
+        QDir().rmdir(target);
+    }
     hide();
     --runDepth;
 

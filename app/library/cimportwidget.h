@@ -51,9 +51,10 @@ public:
 
     bool isImporting() const { return runDepth > 0; }
 
-    // Set at the end of every copy run to whether its last attempted copy succeeded (false
-    // when it attempted none), cleared when a run starts. The webcam link reads it and sets
-    // it back to false.
+    // Set at the end of every copy run to whether its last attempted copy succeeded and
+    // stayed (false when it attempted none, and when the copy had to be removed because the
+    // library could not list it), cleared when a run starts. The webcam link reads it and
+    // sets it back to false.
     bool importFinished = false;
 
 signals:

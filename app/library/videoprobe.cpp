@@ -1,11 +1,13 @@
 #include "videoprobe.h"
 
+#include "core/childprocess.h"
 #include "core/platform.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -36,9 +38,13 @@ void startThumbnail(const QString &video, const QString &thumb)
 void readIdentify(const QString &video, IdentifyParser &parser)
 {
     const QDeadlineTimer deadline(identifyLimitMs);
+    const IdentifyName name(video);
+    if (name.path().isEmpty())
+        return;
     QProcess mplayer;
+    endWithStudio(mplayer);
     mplayer.setProgram(mplayerProgram());
-    mplayer.setArguments(identifyArguments(video));
+    mplayer.setArguments(identifyArguments(name.path()));
     // Nobody reads its messages; a full pipe must not stall it.
     mplayer.setStandardErrorFile(QProcess::nullDevice());
     mplayer.start();
@@ -86,7 +92,25 @@ QStringList identifyArguments(const QString &video)
 QString thumbnailPathFor(const QString &video)
 {
     const QFileInfo info(video);
-    return info.absolutePath() + QStringLiteral("/thumb/") + info.completeBaseName() + QStringLiteral(".jpg");
+    return info.absolutePath() + QStringLiteral("/thumb/") + info.fileName() + QStringLiteral(".jpg");
+}
+
+IdentifyName::IdentifyName(const QString &video)
+{
+    if (!video.contains(QLatin1Char('\n')) && !video.contains(QLatin1Char('\r'))) {
+        safePath = video;
+        return;
+    }
+    linkFolder = std::make_unique<QTemporaryDir>();
+    if (!linkFolder->isValid())
+        return;
+    // The extension stays, where it is a plain one: mplayer takes it as a hint of the format.
+    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    const QString suffix = QFileInfo(video).suffix();
+    const QString link = linkFolder->filePath(QStringLiteral("video"))
+                       + (plainSuffix.match(suffix).hasMatch() ? QStringLiteral(".") + suffix : QString());
+    if (QFile::link(QFileInfo(video).absoluteFilePath(), link))
+        safePath = link;
 }
 
 QString sizeText(qint64 bytes)

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // What the library records about a video: a thumbnail written by ffmpeg, and the size,
 // resolution and length, read from mplayer's identify output.
@@ -17,9 +20,26 @@ QStringList thumbnailArguments(const QString &video, const QString &thumb);
 // playing in real time until it is told to quit.
 QStringList identifyArguments(const QString &video);
 
-// The thumbnail of `video`: a "thumb" folder beside it, the complete base name + ".jpg", so
-// that my.holiday.avi and my.trip.avi get thumbnails of their own.
+// The thumbnail of `video`: a "thumb" folder beside it, the whole file name + ".jpg", so that
+// no two videos of one folder (holiday.avi and holiday.mp4, my.holiday.avi and my.trip.avi)
+// share a thumbnail.
 QString thumbnailPathFor(const QString &video);
+
+// The path under which a tool is shown `video` when what it prints is read: mplayer echoes
+// the name among its identify lines, so a name holding a line break could forge them. Such a
+// video is reached through a link with a plain name in a private temporary folder, which
+// lasts as long as this object; any other video goes by its own path.
+class IdentifyName
+{
+public:
+    explicit IdentifyName(const QString &video);
+    // "" when no link could be made for a name that needs one.
+    QString path() const { return safePath; }
+
+private:
+    std::unique_ptr<QTemporaryDir> linkFolder;
+    QString safePath;
+};
 
 // A file size as the library shows it: mebibytes in single precision, six significant
 // digits, e.g. "11.7738 mb".

@@ -1,7 +1,9 @@
 #include "videosizeprobe.h"
 
+#include "core/childprocess.h"
 #include "core/platform.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -30,8 +32,12 @@ VideoSizeProbe::~VideoSizeProbe()
 
 void VideoSizeProbe::startSizeProbe(const QString &videoPath)
 {
+    auto name = std::make_shared<IdentifyName>(QFileInfo(videoPath).absoluteFilePath());
+    if (name->path().isEmpty())
+        return;
     auto *process = new QProcess(this);
-    pendingLines.insert(process, LineBuffer());
+    endWithStudio(*process);
+    probes.insert(process, {LineBuffer(), name});
     connect(process, &QProcess::readyReadStandardOutput, this, &VideoSizeProbe::slotStoreVideoInfo);
     connect(process, &QProcess::finished, this, [this, process] { processEnded(process); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
@@ -41,16 +47,16 @@ void VideoSizeProbe::startSizeProbe(const QString &videoPath)
     QTimer::singleShot(probeLimitMs, process, [process] { process->kill(); });
     // Nobody reads its messages; a full pipe must not stall it.
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(mplayerProgram(), identifyArguments(videoPath));
+    process->start(mplayerProgram(), identifyArguments(name->path()));
 }
 
 void VideoSizeProbe::slotStoreVideoInfo()
 {
     auto *process = qobject_cast<QProcess *>(sender());
-    if (!process || !pendingLines.contains(process))
+    if (!process || !probes.contains(process))
         return;
     bool stored = false;
-    const QList<QByteArray> lines = pendingLines[process].feed(process->readAllStandardOutput());
+    const QList<QByteArray> lines = probes[process].lines.feed(process->readAllStandardOutput());
     for (const QByteArray &line : lines)
         storeLine(line, stored);
     if (stored)
@@ -75,16 +81,16 @@ void VideoSizeProbe::storeLine(const QByteArray &line, bool &stored)
 
 void VideoSizeProbe::processEnded(QProcess *process)
 {
-    if (!pendingLines.contains(process))
+    if (!probes.contains(process))
         return;
     // What is left after the end is a whole last line.
     bool stored = false;
-    LineBuffer &lines = pendingLines[process];
+    LineBuffer &lines = probes[process].lines;
     const QList<QByteArray> whole = lines.feed(process->readAllStandardOutput());
     for (const QByteArray &line : whole)
         storeLine(line, stored);
     storeLine(lines.takeRest(), stored);
-    pendingLines.remove(process);
+    probes.remove(process);
     if (stored)
         emit videoSizeChanged(videoWidth, videoHeight);
     process->deleteLater();

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QProcess;
 
 // Reads the picture size of a video in the background, for the player to lay out its view.
@@ -36,6 +38,10 @@ private:
     void storeLine(const QByteArray &line, bool &stored);
     void processEnded(QProcess *process);
 
-    // The partial last line of each running probe.
-    QHash<QProcess *, LineBuffer> pendingLines;
+    struct Probe
+    {
+        LineBuffer lines; // the partial last line
+        std::shared_ptr<IdentifyName> name; // lives as long as mplayer may open it
+    };
+    QHash<QProcess *, Probe> probes;
 };

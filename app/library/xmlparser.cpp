@@ -1,22 +1,29 @@
 #include "xmlparser.h"
 
+#include "libraryscanner.h"
+
 #include "core/appfolders.h"
+#include "core/durablefile.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
+
+#include <functional>
 
 namespace {
 
-const QString documentElementName = QStringLiteral("orvantis_root");
+// Indentation of the lists and their entries in the document's text form (one space a level).
+const QByteArray listIndent = QByteArrayLiteral("  ");
+const QByteArray entryIndent = QByteArrayLiteral("   ");
+const QByteArray listEndTag = QByteArrayLiteral("</root>");
 
 QDomDocument freshDocument()
 {
     QDomDocument document(QStringLiteral("OrvantisXML"));
-    QDomElement top = document.createElement(documentElementName);
+    QDomElement top = document.createElement(QStringLiteral("orvantis_root"));
     document.appendChild(top);
     QDomElement lists = document.createElement(QStringLiteral("left_widget_list"));
     top.appendChild(lists);
@@ -29,25 +36,241 @@ QDomDocument freshDocument()
 }
 
 // The writer accepts list names in any letter case; the reader (readList) does not.
-bool matchesKind(const QDomElement &list, int listKind)
+bool matchesKind(const QXmlStreamAttributes &list, int listKind)
 {
-    const QString name = list.attribute(QStringLiteral("name")).toLower();
-    return (name == QLatin1String("library") && listKind == LibraryList)
-        || (name == QLatin1String("album") && listKind == AlbumList);
-}
-
-QList<QDomElement> elementsNamed(const QDomDocument &document, const QString &tag)
-{
-    QList<QDomElement> result;
-    const QDomNodeList nodes = document.elementsByTagName(tag);
-    for (int i = 0; i < nodes.size(); ++i)
-        result.append(nodes.at(i).toElement());
-    return result;
+    const QString name = list.value(QLatin1String("name")).toString().toLower();
+    return (name == QLatin1String("library") && listKind == LibraryList) ||
+           (name == QLatin1String("album") && listKind == AlbumList);
 }
 
 QString shownPath()
 {
     return QDir::toNativeSeparators(libraryFilePath());
+}
+
+Outcome damaged(const LibraryScanner &scan)
+{
+    return Outcome::failure(QStringLiteral("The library file \"%1\" is damaged (line %2, column %3: %4). "
+                                           "It has been left as it is.")
+                                .arg(shownPath())
+                                .arg(scan.lineNumber())
+                                .arg(scan.columnNumber())
+                                .arg(scan.problem()));
+}
+
+Outcome foreignFile()
+{
+    return Outcome::failure(
+        QStringLiteral("The file \"%1\" is not an Orvantis library. It has been left as it is.")
+            .arg(shownPath()));
+}
+
+// XML 1.0 cannot carry these characters at all, not even as references; a document holding
+// one could never be read again.
+bool storable(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+        if (c == 0xfffe || c == 0xffff)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= value.size() || !value.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An attribute value as the document writes them: line breaks and tabs as references, so
+// that they read back as they were instead of as spaces.
+QString escaped(const QString &value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&':
+            result += QLatin1String("&amp;");
+            break;
+        case u'<':
+            result += QLatin1String("&lt;");
+            break;
+        case u'"':
+            result += QLatin1String("&quot;");
+            break;
+        case u'\n':
+            result += QLatin1String("&#xa;");
+            break;
+        case u'\r':
+            result += QLatin1String("&#xd;");
+            break;
+        case u'\t':
+            result += QLatin1String("&#x9;");
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+// The reader counts its way through the text in UTF-16 units; changes are made to the UTF-8
+// bytes. This walks the bytes forward only, as the reader's offsets only grow.
+class ByteOffsets
+{
+public:
+    explicit ByteOffsets(const QByteArray &bytes)
+        : bytes(bytes)
+    {
+    }
+    qint64 at(qint64 units)
+    {
+        while (counted < units && byte < bytes.size()) {
+            const uchar lead = uchar(bytes.at(byte));
+            const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+            counted += length == 4 ? 2 : 1; // beyond the basic plane: a surrogate pair
+            byte += length;
+        }
+        return byte;
+    }
+
+private:
+    const QByteArray &bytes;
+    qint64 byte = 0;
+    qint64 counted = 0;
+};
+
+// A change to the text: `length` bytes at `at` give way to `text`.
+struct Splice
+{
+    qint64 at;
+    qint64 length;
+    QByteArray text;
+};
+
+QByteArrayView span(const QByteArray &text, qint64 from, qint64 to)
+{
+    return QByteArrayView(text.constData() + from, to - from);
+}
+
+QByteArray applied(const QByteArray &text, const QList<Splice> &splices)
+{
+    qint64 size = text.size();
+    for (const Splice &splice : splices)
+        size += splice.text.size() - splice.length;
+    QByteArray result;
+    result.reserve(size);
+    qint64 from = 0;
+    for (const Splice &splice : splices) {
+        result += span(text, from, splice.at);
+        result += splice.text;
+        from = splice.at + splice.length;
+    }
+    result += span(text, from, text.size());
+    return result;
+}
+
+// UTF-8 never uses the bytes of ASCII inside a longer character, so looking for blanks,
+// line ends and "<" byte by byte is safe.
+bool blank(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+qint64 lineStart(const QByteArray &text, qint64 position)
+{
+    return position == 0 ? 0 : text.lastIndexOf('\n', position - 1) + 1;
+}
+
+// Where the tag ending just before `end` begins: attribute values never hold a raw "<".
+qint64 tagStart(const QByteArray &text, qint64 end)
+{
+    return text.lastIndexOf('<', end - 1);
+}
+
+// The splice that appends `entry` to the list that began at `listTagEnd` and ended at
+// `listEnd`, in the text form the document is written in.
+Splice appendToList(const QByteArray &text, qint64 listTagEnd, qint64 listEnd, const QByteArray &entry)
+{
+    if (listEnd == listTagEnd) // <root .../> opens up
+        return {listEnd - 2, 2, ">\n" + entryIndent + entry + "\n" + listIndent + listEndTag};
+    const qint64 endTag = tagStart(text, listEnd);
+    const qint64 line = lineStart(text, endTag);
+    if (blank(span(text, line, endTag)))
+        return {line, 0, entryIndent + entry + "\n"};
+    return {endTag, 0, "\n" + entryIndent + entry + "\n" + listIndent};
+}
+
+// The stretch an entry takes, with its line when it has one of its own.
+Splice entryRemoval(const QByteArray &text, qint64 entryTagEnd, qint64 entryEnd)
+{
+    const qint64 start = tagStart(text, entryTagEnd);
+    const qint64 line = lineStart(text, start);
+    qint64 next = text.indexOf('\n', entryEnd);
+    next = next < 0 ? text.size() : next + 1;
+    if (blank(span(text, line, start)) && blank(span(text, entryEnd, next)))
+        return {line, next - line, {}};
+    return {start, entryEnd - start, {}};
+}
+
+// Whether the text from `from` to `to` holds nothing but blanks once `cuts` are gone.
+bool blankApartFrom(const QByteArray &text, qint64 from, qint64 to, const QList<Splice> &cuts)
+{
+    for (const Splice &cut : cuts) {
+        if (!blank(span(text, from, cut.at)))
+            return false;
+        from = cut.at + cut.length;
+    }
+    return blank(span(text, from, to));
+}
+
+// What walkLists tells of a list of the kind asked for, in byte offsets: its start, each of
+// its entries and its end.
+struct ListEvent
+{
+    LibraryScanner::Event event;
+    const QXmlStreamAttributes &attributes;
+    qint64 listTagEnd; // just past the list's start tag
+    qint64 tagEnd;     // just past the start tag of the list or entry, or the list's end tag
+    qint64 elementEnd; // just past the entry
+};
+
+// One checking pass over the document that tells `visit` what lies in the lists of
+// `listKind`. Fails, without telling anything more, at the first thing no library holds.
+Outcome walkLists(const QByteArray &text, int listKind, const std::function<void(const ListEvent &)> &visit)
+{
+    QXmlStreamReader reader(text);
+    LibraryScanner scan(reader);
+    ByteOffsets offsets(text);
+    bool inMatchingList = false;
+    qint64 listTagEnd = 0;
+    for (;;) {
+        const LibraryScanner::Event event = scan.next();
+        if (event == LibraryScanner::Damaged)
+            return damaged(scan);
+        if (event == LibraryScanner::Foreign)
+            return foreignFile();
+        if (event == LibraryScanner::End)
+            return Outcome::success();
+        if (event == LibraryScanner::ListStart) {
+            inMatchingList = matchesKind(scan.attributes(), listKind);
+            listTagEnd = offsets.at(scan.tagEnd());
+        }
+        if (!inMatchingList)
+            continue;
+        const qint64 tagEnd = offsets.at(scan.tagEnd());
+        const qint64 elementEnd = event == LibraryScanner::Entry ? offsets.at(scan.elementEnd()) : tagEnd;
+        visit({event, scan.attributes(), listTagEnd, tagEnd, elementEnd});
+    }
 }
 
 } // namespace
@@ -68,109 +291,111 @@ Outcome XMLParser::ensureDocument()
     // An empty file holds nothing to keep; left alone it would hide every later entry.
     if (file.exists() && !(file.isFile() && file.size() == 0))
         return Outcome::success();
-    return save(freshDocument());
+    return save(freshDocumentText().toUtf8());
 }
 
-Outcome XMLParser::load(QDomDocument &document) const
+Outcome XMLParser::loadText(QByteArray &text) const
 {
     QFile file(libraryFilePath());
     if (!file.exists() || (QFileInfo(file).isFile() && QFileInfo(file).size() == 0)) {
-        document = freshDocument();
+        text = freshDocumentText().toUtf8();
         return Outcome::success();
     }
     if (!file.open(QIODevice::ReadOnly))
         return Outcome::failure(QStringLiteral("The library file \"%1\" could not be read: %2")
                                     .arg(shownPath(), file.errorString()));
-
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &error, &line, &column))
-        return Outcome::failure(
-            QStringLiteral("The library file \"%1\" is damaged (line %2, column %3: %4). "
-                           "It has been left as it is.")
-                .arg(shownPath())
-                .arg(line)
-                .arg(column)
-                .arg(error));
-    if (document.documentElement().tagName() != documentElementName)
-        return Outcome::failure(
-            QStringLiteral("The file \"%1\" is not an Orvantis library. It has been left as it is.")
-                .arg(shownPath()));
+    text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Outcome::failure(QStringLiteral("The library file \"%1\" could not be read: %2")
+                                    .arg(shownPath(), file.errorString()));
+    // The reader does not count a byte order mark; without it its offsets start where the
+    // bytes do.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
     return Outcome::success();
 }
 
-Outcome XMLParser::save(const QDomDocument &document) const
+Outcome XMLParser::save(const QByteArray &text) const
 {
-    // Written beside the old file and renamed over it: a crash or a full disk midway
-    // leaves the previous document whole.
-    QSaveFile file(libraryFilePath());
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray text = document.toString(1).toUtf8();
-        if (file.write(text) == text.size() && file.commit())
-            return Outcome::success();
-    }
-    return Outcome::failure(QStringLiteral("The library file \"%1\" could not be written: %2")
-                                .arg(shownPath(), file.errorString()));
+    return writeFileDurably(libraryFilePath(), text, QStringLiteral("library file"));
 }
 
 Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QString &thumbPath,
-                           const QString &fileSize, const QString &resolution,
-                           const QString &duration, int listKind)
+                           const QString &fileSize, const QString &resolution, const QString &duration,
+                           int listKind)
 {
-    QDomDocument document;
-    if (Outcome loaded = load(document); !loaded)
+    const QString notSelected = QStringLiteral("false");
+    const std::pair<const char *, const QString &> attributes[] = {{"id", id},
+                                                                   {"path", thumbPath},
+                                                                   {"selected", notSelected},
+                                                                   {"fileSize", fileSize},
+                                                                   {"resolution", resolution},
+                                                                   {"duration", duration},
+                                                                   {"filePath", filePath}};
+    QString entry = QStringLiteral("<child");
+    for (const auto &[name, value] : attributes) {
+        if (!storable(value))
+            return Outcome::failure(QStringLiteral("\"%1\" holds a character that the library file cannot "
+                                                   "store; the video was not added.")
+                                        .arg(QDir::toNativeSeparators(filePath)));
+        entry += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), escaped(value));
+    }
+    entry += QStringLiteral("/>");
+    const QByteArray entryBytes = entry.toUtf8();
+
+    QByteArray text;
+    if (Outcome loaded = loadText(text); !loaded)
         return loaded;
 
-    bool added = false;
-    for (QDomElement &list : elementsNamed(document, QStringLiteral("root"))) {
-        if (!matchesKind(list, listKind))
-            continue;
-        QDomElement child = document.createElement(QStringLiteral("child"));
-        child.setAttribute(QStringLiteral("id"), id);
-        child.setAttribute(QStringLiteral("path"), thumbPath);
-        child.setAttribute(QStringLiteral("selected"), QStringLiteral("false"));
-        child.setAttribute(QStringLiteral("fileSize"), fileSize);
-        child.setAttribute(QStringLiteral("resolution"), resolution);
-        child.setAttribute(QStringLiteral("duration"), duration);
-        child.setAttribute(QStringLiteral("filePath"), filePath);
-        list.appendChild(child);
-        added = true;
-    }
-    if (!added)
+    QList<Splice> splices;
+    const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
+        if (list.event == LibraryScanner::ListEnd)
+            splices.append(appendToList(text, list.listTagEnd, list.tagEnd, entryBytes));
+    });
+    if (!walked)
+        return walked;
+    if (splices.isEmpty())
         return Outcome::failure(
             QStringLiteral("The library file \"%1\" has no %2 list; the video was not added.")
-                .arg(shownPath(), listKind == AlbumList ? QStringLiteral("Album") : QStringLiteral("Library")));
-    return save(document);
+                .arg(shownPath(),
+                     listKind == AlbumList ? QStringLiteral("Album") : QStringLiteral("Library")));
+    return save(applied(text, splices));
 }
 
 Outcome XMLParser::removeItem(const QString &id, int listKind)
 {
-    QDomDocument document;
-    if (Outcome loaded = load(document); !loaded)
+    QByteArray text;
+    if (Outcome loaded = loadText(text); !loaded)
         return loaded;
 
-    bool removed = false;
-    const QList<QDomElement> children = elementsNamed(document, QStringLiteral("child"));
-    for (QDomElement &list : elementsNamed(document, QStringLiteral("root"))) {
-        if (!matchesKind(list, listKind))
-            continue;
-        for (const QDomElement &child : children) {
-            if (child.parentNode() == list
-                && child.attribute(QStringLiteral("id")).compare(id, Qt::CaseInsensitive) == 0) {
-                list.removeChild(child);
-                removed = true;
-            }
+    QList<Splice> splices;
+    QList<Splice> inList;
+    const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
+        if (list.event == LibraryScanner::ListStart) {
+            inList.clear();
+        } else if (list.event == LibraryScanner::Entry &&
+                   list.attributes.value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0) {
+            inList.append(entryRemoval(text, list.tagEnd, list.elementEnd));
+        } else if (list.event == LibraryScanner::ListEnd && !inList.isEmpty()) {
+            // A list left with nothing but blanks closes itself, as the text form writes an
+            // empty list.
+            if (blankApartFrom(text, list.listTagEnd, tagStart(text, list.tagEnd), inList))
+                splices.append(
+                    {list.listTagEnd - 1, list.tagEnd - (list.listTagEnd - 1), QByteArrayLiteral("/>")});
+            else
+                splices.append(inList);
         }
-    }
+    });
+    if (!walked)
+        return walked;
     // Nothing matched: the file is not touched at all.
-    return removed ? save(document) : Outcome::success();
+    return splices.isEmpty() ? Outcome::success() : save(applied(text, splices));
 }
 
 Outcome XMLParser::readList(int listKind)
 {
     QFile file(libraryFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return Outcome::failure(QStringLiteral("The library file \"%1\" could not be read: %2")
                                     .arg(shownPath(), file.errorString()));
 
@@ -186,32 +411,42 @@ Outcome XMLParser::readList(int listKind)
         return Outcome::success();
 
     QXmlStreamReader reader(&file);
+    LibraryScanner scan(reader);
     QString currentList;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (reader.name() == QLatin1String("root")) {
-            const QString name = attributes.value(QLatin1String("name")).toString();
-            if (!name.isEmpty())
+    for (;;) {
+        switch (scan.next()) {
+        case LibraryScanner::ListStart:
+            if (const QString name = scan.attributes().value(QLatin1String("name")).toString();
+                !name.isEmpty())
                 currentList = name;
-        } else if (reader.name() == QLatin1String("child") && currentList == wanted
-                   && (listKind == LibraryList || listKind == AlbumList)) {
-            MediaItem item;
-            for (const QString &key : keys) {
-                const QString value = attributes.value(key).toString();
-                if (!value.isEmpty())
-                    item.insert(key, value);
+            break;
+        case LibraryScanner::Entry:
+            if (currentList == wanted && (listKind == LibraryList || listKind == AlbumList)) {
+                MediaItem item;
+                for (const QString &key : keys) {
+                    const QString value = scan.attributes().value(key).toString();
+                    if (!value.isEmpty())
+                        item.insert(key, value);
+                }
+                items.append(item);
             }
-            items.append(item);
+            break;
+        case LibraryScanner::ListEnd:
+            break;
+        case LibraryScanner::End:
+            return Outcome::success();
+        case LibraryScanner::Foreign:
+            return Outcome::failure(
+                QStringLiteral("The file \"%1\" is not an Orvantis library, so no videos can "
+                               "be shown from it. It has been left as it is.")
+                    .arg(shownPath()));
+        case LibraryScanner::Damaged:
+            return Outcome::failure(
+                QStringLiteral("The library file \"%1\" is damaged (line %2: %3); only the videos "
+                               "before that point are shown.")
+                    .arg(shownPath())
+                    .arg(scan.lineNumber())
+                    .arg(scan.problem()));
         }
     }
-    if (reader.hasError())
-        return Outcome::failure(
-            QStringLiteral("The library file \"%1\" is damaged (line %2: %3); only the videos "
-                           "before that point are shown.")
-                .arg(shownPath())
-                .arg(reader.lineNumber())
-                .arg(reader.errorString()));
-    return Outcome::success();
 }

@@ -2,12 +2,11 @@
 
 #include "core/outcome.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
-
-class QDomDocument;
 
 // One video entry of the library document: attribute name to text, holding those of
 // "id", "resolution", "duration", "fileSize", "path" and "filePath" that carry a value.
@@ -17,9 +16,12 @@ using MediaItem = QMap<QString, QString>;
 enum ListKind { LibraryList = 0, AlbumList = 1 };
 
 // Owns every access to the library document, the one record of the user's library and album.
-// Each change rewrites the whole file atomically, so an interrupted write leaves the previous
-// document whole. A document that exists but cannot be read as ours is never written; the
-// operation reports it and leaves the file exactly as it was.
+// Each change rewrites the whole file durably (see writeFileDurably), so a full disk or an
+// interrupted write leaves the previous document whole and is reported. A document that
+// exists but cannot be a library (broken, nested too deep, of another shape or kind) is
+// never written: every operation reports it and leaves the file exactly as it was. Changes
+// are spliced into the document's text rather than rebuilt from a tree, which keeps an
+// append to a long library fast and the rest of the text as it was.
 class XMLParser : public QObject
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ public:
     static QString freshDocumentText();
 
 private:
-    Outcome load(QDomDocument &document) const;
-    Outcome save(const QDomDocument &document) const;
+    // The document's text for a change: the fresh document for a missing or empty file.
+    Outcome loadText(QByteArray &text) const;
+    Outcome save(const QByteArray &text) const;
 };

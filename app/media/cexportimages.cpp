@@ -5,6 +5,7 @@
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
 #include "core/appfolders.h"
+#include "core/childprocess.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
 #include "watermark/cwatermark.h"
@@ -239,6 +240,13 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
         return false;
     }
 
+    // ffmpeg writes under a temporary name, so the chosen name only ever holds a whole video
+    // (and an old file there stays until the new one is done).
+    if (Outcome begun = unfinishedOutput.begin(output); !begun) {
+        showNotice(QStringLiteral("The export could not start. %1").arg(begun.message));
+        backToReady();
+        return false;
+    }
     currentOutputPath = output;
     visibleOverlays.clear();
     for (const QPointer<CWatermark> &watermark : watermarks) {
@@ -249,13 +257,14 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
 
     progress = BurnProgressParser();
     process = new QProcess(this);
+    endWithStudio(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::finished, this, &CExportImages::reportProcessState);
     connect(process, &QProcess::errorOccurred, this, &CExportImages::errorReport);
     // The overlays are named without a folder: ffmpeg finds them in its working directory.
     process->setWorkingDirectory(roamingForm(overlayFolderPath()));
-    process->start(ffmpegProgram(),
-                   burnArguments(roamingForm(source), overlayFilterGraph(visibleOverlays), roamingForm(output)));
+    process->start(ffmpegProgram(), burnArguments(roamingForm(source), overlayFilterGraph(visibleOverlays),
+                                                  roamingForm(unfinishedOutput.temporaryPath())));
     progressTimer.start();
     return true;
 }
@@ -285,7 +294,12 @@ void CExportImages::reportProcessState(int exitCode, QProcess::ExitStatus status
     visibleOverlays.clear();
 
     // ffmpeg reports its failures through the exit code.
-    const bool succeeded = status == QProcess::NormalExit && exitCode == 0;
+    bool succeeded = status == QProcess::NormalExit && exitCode == 0;
+    Outcome placed;
+    if (succeeded) {
+        placed = unfinishedOutput.commit();
+        succeeded = placed.ok;
+    }
     if (succeeded) {
         finished = true;
         const QString output = currentOutputPath;
@@ -300,7 +314,9 @@ void CExportImages::reportProcessState(int exitCode, QProcess::ExitStatus status
     } else {
         createAlbum = false;
         deletePartialOutput();
-        if (status == QProcess::NormalExit)
+        if (!placed)
+            showNotice(QStringLiteral("The export failed: the finished video could not be saved. %1").arg(placed.message));
+        else if (status == QProcess::NormalExit)
             showNotice(QStringLiteral("The export failed: ffmpeg stopped with exit code %1.\n\n%2")
                            .arg(exitCode)
                            .arg(progress.lastLines().mid(qMax(0, progress.lastLines().size() - 6)).join(QLatin1Char('\n'))));
@@ -316,7 +332,7 @@ void CExportImages::errorReport(QProcess::ProcessError error)
     process = nullptr;
     run->deleteLater();
     createAlbum = false;
-    currentOutputPath.clear();
+    deletePartialOutput();
     showNotice(QStringLiteral("The export could not start: ffmpeg (%1) could not be run.\n\n%2")
                    .arg(run->program(), run->errorString()));
     endRun(false);
@@ -335,8 +351,8 @@ void CExportImages::endRun(bool succeeded)
 
 void CExportImages::deletePartialOutput()
 {
-    if (!currentOutputPath.isEmpty() && QFileInfo::exists(currentOutputPath))
-        QFile::remove(currentOutputPath);
+    // Only what ffmpeg wrote goes; a file under the chosen name is the user's.
+    unfinishedOutput.discard();
     currentOutputPath.clear();
 }
 
@@ -392,6 +408,11 @@ void CExportImages::addExportToAlbumList(const QString &exportedFile)
     XMLParser parser;
     if (Outcome added = parser.addItem(QUuid::createUuid().toString(), copy, probe.at(1), probe.at(2), probe.at(3),
                                        probe.at(4), AlbumList);
-        !added)
-        showNotice(added.message);
+        !added) {
+        // The exported video itself stays where the user chose; the album's copy would only
+        // fill the disk unseen.
+        QFile::remove(copy);
+        QFile::remove(probe.at(1));
+        showNotice(QStringLiteral("The exported video could not be added to the album. %1").arg(added.message));
+    }
 }

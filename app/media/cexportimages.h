@@ -12,6 +12,8 @@
 
 #include "burncommand.h"
 
+#include "core/unfinishedfile.h"
+
 class CWatermark;
 
 namespace Ui {
@@ -81,6 +83,8 @@ private:
     QString outputName;
     QString destinationFolder;
     QString currentOutputPath;
+    // What ffmpeg writes into until the run has succeeded; only then does it get its name.
+    UnfinishedFile unfinishedOutput;
     bool createAlbum = false;
     bool finished = false;
     QProcess *process = nullptr;

@@ -4,10 +4,12 @@
 
 #include "core/appfolders.h"
 #include "core/buttonstyle.h"
+#include "core/childprocess.h"
 #include "caboutwidget.h"
 #include "core/companionbundles.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
+#include "core/unfinishedfile.h"
 #include "wizard.h"
 
 #include "library/cimportwidget.h"
@@ -84,6 +86,8 @@ MainWindow::MainWindow(QWidget *parent)
         if (!step)
             startupMessages.append(step.message);
     }
+    // What a studio that died during a write left behind goes before anything is shown.
+    removeUnfinishedFiles();
     programDir = QDir(programFolderPath());
     unpackCompanionBundles(programDir);
 
@@ -535,6 +539,7 @@ void MainWindow::startPlayer()
     startSizeProbe();
 
     auto *process = new QProcess(this);
+    endWithStudio(*process);
     process->setObjectName(playerName);
     playerProcess = process;
     // Only commands go in; nothing reads what mplayer prints, so it must not pile up.

@@ -2,8 +2,10 @@
 # check-artwork.sh <orvantis-artwork> <image-dir>
 #
 # Redraws all artwork into a fresh folder and insists that the committed
-# pictures are exactly what the generator draws: same bytes, none missing,
-# none left over, and each one compiled into the resources.
+# pictures are what the generator draws: the same pixels up to the level or
+# two by which the raster engine rounds differently on another processor
+# (the generator's --compare), none missing, none left over, and each one
+# compiled into the resources.
 set -uo pipefail
 
 generator="$1"
@@ -28,14 +30,21 @@ fail() {
     failures=$((failures + 1))
 }
 
+differences="$("$generator" --compare "$out" "$committed" 2>/dev/null)"
+compared=$?
+if ((compared > 1)); then
+    fail "$generator --compare failed (exit code $compared)"
+fi
+while IFS= read -r difference; do
+    [[ -n $difference ]] && fail "image/$difference, unlike what the generator draws"
+done <<<"$differences"
+
 checked=0
 while IFS= read -r -d '' f; do
     rel="${f#"$out/"}"
     checked=$((checked + 1))
     if [[ ! -f "$committed/$rel" ]]; then
         fail "image/$rel is drawn by the generator but not committed"
-    elif ! cmp -s "$f" "$committed/$rel"; then
-        fail "image/$rel differs from what the generator draws"
     fi
     if ! grep -qF "\"$rel\"" "$resources"; then
         fail "image/$rel is not listed in image/CMakeLists.txt, so the program cannot load it"

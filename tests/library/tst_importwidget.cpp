@@ -118,6 +118,8 @@ private slots:
     void importPaths_data();
     void importPaths();
     void importPathsDuringRun();
+    void oneNameInThreeFormats();
+    void unregisteredCopiesAreRemoved();
 
 private:
     template <typename T> T *child(const char *name) { return dialog->findChild<T *>(QLatin1String(name)); }
@@ -706,6 +708,56 @@ void TestImportWidget::importPathsDuringRun()
     QVERIFY(watcher.texts.isEmpty());
     QVERIFY(!visibleProgress());
     QVERIFY(!dialog->isImporting());
+}
+
+void TestImportWidget::oneNameInThreeFormats()
+{
+    const QString folder = home->path() + QStringLiteral("/Holiday");
+    QVERIFY(makeTestClip(folder + QStringLiteral("/holiday.avi"), 2.0));
+    QVERIFY(makeTestClip(folder + QStringLiteral("/holiday.mp4"), 2.0, QSize(320, 240),
+                         {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac")}));
+    QVERIFY(makeTestClip(folder + QStringLiteral("/holiday.mpg"), 2.0, QSize(320, 240),
+                         {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-c:a"), QStringLiteral("mp2")}));
+
+    ModalWatcher watcher;
+    dialog->importPaths({folder});
+    QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join('\n')));
+    const QList<MediaItem> entries = libraryEntries();
+    QCOMPARE(entries.size(), 3);
+    QSet<QString> thumbs;
+    for (const MediaItem &entry : entries) {
+        QCOMPARE(entry.value(QStringLiteral("path")), thumbnailPathFor(entry.value(QStringLiteral("filePath"))));
+        thumbs.insert(entry.value(QStringLiteral("path")));
+    }
+    QCOMPARE(thumbs.size(), 3);
+}
+
+void TestImportWidget::unregisteredCopiesAreRemoved()
+{
+    // The library cannot list the videos (here: the file is a web page someone saved there).
+    const QByteArray page("<!DOCTYPE html>\n<html><body><p>not a library</p></body></html>\n");
+    QVERIFY(writeFile(libraryFilePath(), page));
+    chooseClips({"a.avi", "b.avi"});
+    child<QRadioButton>("deleteSourcesRadio")->setChecked(true);
+
+    ModalWatcher watcher;
+    QSignalSpy succeeded(dialog.get(), &CImportWidget::importSuccess);
+    child<QPushButton>("importButton")->click();
+
+    QVERIFY(succeeded.isEmpty());
+    QVERIFY(!dialog->importFinished);
+    QCOMPARE(watcher.texts.size(), 1);
+    const QString notice = watcher.texts.first();
+    for (const char *name : {"a.avi", "b.avi"}) {
+        const QString source = home->path() + QStringLiteral("/Source/") + QLatin1String(name);
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(source) + QStringLiteral(": it could not be added to the library")),
+                 qPrintable(notice));
+        QVERIFY(QFileInfo::exists(source));
+    }
+    QVERIFY2(notice.contains(QStringLiteral("is not an Orvantis library")), qPrintable(notice));
+    QCOMPARE(readAll(libraryFilePath()), page);
+    const QString target = importFolderPath() + QStringLiteral("/Untitled");
+    QVERIFY(QDir(target).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestImportWidget)

@@ -96,7 +96,9 @@ private slots:
 
     void probeReportsTheClip();
     void thumbnailIsTheFrameAtOneSecond();
+    void dottedNamesGetThumbnailsOfTheirOwn_data();
     void dottedNamesGetThumbnailsOfTheirOwn();
+    void nameCannotForgeValues();
     void probedVideoIsNotProbedAgain();
     void nothingForFilesWithoutPicture_data();
     void nothingForFilesWithoutPicture();
@@ -195,11 +197,10 @@ void TestVideoProbe::thumbnailPath_data()
 {
     QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("thumb");
-    QTest::newRow("dotted name keeps all but the extension")
-        << QStringLiteral("/v/my.holiday.avi") << QStringLiteral("/v/thumb/my.holiday.jpg");
+    QTest::newRow("the whole name") << QStringLiteral("/v/my.holiday.avi") << QStringLiteral("/v/thumb/my.holiday.avi.jpg");
     QTest::newRow("no extension") << QStringLiteral("/v/clip") << QStringLiteral("/v/thumb/clip.jpg");
     QTest::newRow("relative folder made absolute")
-        << QStringLiteral("sub/clip.mp4") << QDir::currentPath() + QStringLiteral("/sub/thumb/clip.jpg");
+        << QStringLiteral("sub/clip.mp4") << QDir::currentPath() + QStringLiteral("/sub/thumb/clip.mp4.jpg");
 }
 
 void TestVideoProbe::thumbnailPath()
@@ -305,7 +306,7 @@ void TestVideoProbe::probeReportsTheClip()
     QVERIFY(!video.isEmpty());
     QStringList result{QStringLiteral("earlier entry")};
     probeVideo(video, result);
-    const QString thumb = home->path() + QStringLiteral("/videos/thumb/clip.jpg");
+    const QString thumb = home->path() + QStringLiteral("/videos/thumb/clip.avi.jpg");
     QCOMPARE(result, (QStringList{QStringLiteral("earlier entry"), QStringLiteral("clip.avi"), thumb,
                                   sizeText(QFileInfo(video).size()), QStringLiteral("640x480"),
                                   QStringLiteral("00:00:03")}));
@@ -329,18 +330,46 @@ void TestVideoProbe::thumbnailIsTheFrameAtOneSecond()
     QVERIFY2(qAbs(gray - 75) <= 12, qPrintable(QStringLiteral("mean grey %1").arg(gray)));
 }
 
+void TestVideoProbe::dottedNamesGetThumbnailsOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("dotted names") << QStringLiteral("my.holiday.avi") << QStringLiteral("my.trip.avi");
+    QTest::newRow("one name, two extensions") << QStringLiteral("holiday.avi") << QStringLiteral("holiday.mpg");
+}
+
 void TestVideoProbe::dottedNamesGetThumbnailsOfTheirOwn()
 {
-    const QString holiday = copyClip(QStringLiteral("ramp.avi"), QStringLiteral("my.holiday.avi"));
-    const QString trip = copyClip(QStringLiteral("long.avi"), QStringLiteral("my.trip.avi"));
-    const QStringList first = probed(holiday);
-    const QStringList second = probed(trip);
-    QCOMPARE(first.size(), 5);
-    QCOMPARE(second.size(), 5);
-    QCOMPARE(first.at(1), home->path() + QStringLiteral("/videos/thumb/my.holiday.jpg"));
-    QCOMPARE(second.at(1), home->path() + QStringLiteral("/videos/thumb/my.trip.jpg"));
-    QCOMPARE(waitForPicture(first.at(1)).size(), QSize(640, 480));
-    QCOMPARE(waitForPicture(second.at(1)).size(), QSize(320, 240));
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QStringList one = probed(copyClip(QStringLiteral("ramp.avi"), first));
+    const QStringList two = probed(copyClip(QStringLiteral("long.avi"), second));
+    QCOMPARE(one.size(), 5);
+    QCOMPARE(two.size(), 5);
+    QCOMPARE(one.at(1), home->path() + QStringLiteral("/videos/thumb/") + first + QStringLiteral(".jpg"));
+    QCOMPARE(two.at(1), home->path() + QStringLiteral("/videos/thumb/") + second + QStringLiteral(".jpg"));
+    QCOMPARE(waitForPicture(one.at(1)).size(), QSize(640, 480));
+    QCOMPARE(waitForPicture(two.at(1)).size(), QSize(320, 240));
+}
+
+// mplayer echoes the name it is given before its identify lines: a name holding line breaks
+// must not pass for them, in the media probe or in the player's size probe.
+void TestVideoProbe::nameCannotForgeValues()
+{
+    const QString name = QStringLiteral("x\nID_VIDEO_WIDTH=7777\nID_VIDEO_HEIGHT=8888\nID_LENGTH=99999\n.avi");
+    const QString video = copyClip(QStringLiteral("long.avi"), name);
+    QVERIFY(!video.isEmpty());
+    QCOMPARE(probed(video), (QStringList{name, thumbnailPathFor(video), sizeText(QFileInfo(video).size()),
+                                         QStringLiteral("320x240"), QStringLiteral("00:00:10")}));
+    QVERIFY(!waitForPicture(thumbnailPathFor(video)).isNull());
+
+    VideoSizeProbe probe;
+    QSignalSpy changed(&probe, &VideoSizeProbe::videoSizeChanged);
+    probe.startSizeProbe(video);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.findChildren<QProcess *>().isEmpty(), 10000);
+    QVERIFY(!changed.isEmpty());
+    for (const QList<QVariant> &size : changed)
+        QCOMPARE(size, (QVariantList{320, 240}));
 }
 
 void TestVideoProbe::probedVideoIsNotProbedAgain()
@@ -384,7 +413,7 @@ void TestVideoProbe::unwritableThumbFolderStillReports()
     const QString blocker = home->path() + QStringLiteral("/videos/thumb");
     QVERIFY(writeFile(blocker, "not a folder"));
     const QStringList result = probed(video);
-    QCOMPARE(result, (QStringList{QStringLiteral("clip.avi"), blocker + QStringLiteral("/clip.jpg"),
+    QCOMPARE(result, (QStringList{QStringLiteral("clip.avi"), blocker + QStringLiteral("/clip.avi.jpg"),
                                   sizeText(QFileInfo(video).size()), QStringLiteral("320x240"),
                                   QStringLiteral("00:00:10")}));
     QCOMPARE(readAll(blocker), QByteArray("not a folder"));

@@ -2,6 +2,8 @@
 #include "core/appfolders.h"
 #include "testutils.h"
 
+#include <QDomDocument>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -24,6 +26,41 @@ Outcome addSample(XMLParser &parser, const QString &id, int kind, const QString 
 
 const QString idA = QStringLiteral("{0c6e5f0e-3bd2-4d6f-9a3b-7d1c2a4e8f10}");
 const QString idB = QStringLiteral("{9a0b7c1d-0000-4000-8000-abcdefabcdef}");
+
+// The text form of an entry written by addSample.
+QByteArray entryText(const QByteArray &id)
+{
+    return "<child id=\"" + id + "\" path=\"/v/thumb/clip.jpg\" selected=\"false\" fileSize=\"11.7738 mb\" "
+           "resolution=\"640x480\" duration=\"00:02:05\" filePath=\"/v/clip.avi\"/>";
+}
+
+QByteArray listText(const QByteArray &name, const QByteArrayList &ids)
+{
+    if (ids.isEmpty())
+        return "  <root name=\"" + name + "\"/>\n";
+    QByteArray text = "  <root name=\"" + name + "\">\n";
+    for (const QByteArray &id : ids)
+        text += "   " + entryText(id) + "\n";
+    return text + "  </root>\n";
+}
+
+// A document in the text form the studio writes, with these lists.
+QByteArray documentText(const QByteArray &lists)
+{
+    return "<!DOCTYPE OrvantisXML>\n<orvantis_root>\n <left_widget_list>\n" + lists
+         + " </left_widget_list>\n</orvantis_root>\n";
+}
+
+QByteArray documentText(const QByteArrayList &library, const QByteArrayList &album)
+{
+    return documentText(listText("Library", library) + listText("Album", album));
+}
+
+// Nested `depth` levels deep, as a page of 1.2 MB that once overflowed the stack.
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
 
 } // namespace
 
@@ -52,6 +89,13 @@ private slots:
     void missingOrEmptyFileStartsFresh();
     void foreignDocumentIsNeverWritten_data();
     void foreignDocumentIsNeverWritten();
+    void changesKeepTheTextForm_data();
+    void changesKeepTheTextForm();
+    void awkwardValuesReadBack_data();
+    void awkwardValuesReadBack();
+    void unstorableCharacterIsRefused();
+    void fullDiskLeavesTheDocument_data();
+    void fullDiskLeavesTheDocument();
     void rewriteReplacesTheFileWhole();
     void readListKeepsEntriesBeforeDamage();
     void readListOfMissingFileKeepsLists();
@@ -228,11 +272,30 @@ void TestXmlParser::foreignDocumentIsNeverWritten_data()
 
     const QByteArray truncated = XMLParser::freshDocumentText().toUtf8().left(60);
     const QByteArray foreign("<!DOCTYPE html>\n<html><root name=\"Library\"/></html>\n");
+    const QByteArray page("<!DOCTYPE html>\n<html><head><title>Videos</title></head>\n"
+                          "<body><p>My <b>videos</b></p></body></html>\n");
     const QByteArray garbage("\x89PNG\r\n\x1a\n binary junk \xff\xfe");
-    for (const QString &operation : {QStringLiteral("add"), QStringLiteral("remove")}) {
-        QTest::addRow("truncated, %s", qPrintable(operation)) << truncated << operation;
-        QTest::addRow("other root, %s", qPrintable(operation)) << foreign << operation;
-        QTest::addRow("not XML, %s", qPrintable(operation)) << garbage << operation;
+    const QByteArray deepInList = documentText("  <root name=\"Library\">" + nested(100000) + "</root>\n");
+    const QByteArray deepElsewhere = "<other>" + nested(100000) + "</other>\n";
+    const QByteArray entities("<!DOCTYPE OrvantisXML [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;\">]>\n"
+                              "<orvantis_root><left_widget_list><root name=\"Library\">"
+                              "<child id=\"&d;&d;&d;&d;&d;&d;&d;&d;\"/></root></left_widget_list></orvantis_root>\n");
+    const QByteArray text = documentText("  <root name=\"Library\">some words</root>\n");
+    const QByteArray stranger = documentText("  <root name=\"Library\">\n   <video id=\"x\"/>\n  </root>\n");
+    const QByteArray latin1 = documentText("  <root name=\"Library\">\n   <child id=\"caf\xe9\"/>\n  </root>\n");
+    for (const QString &operation : {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("read")}) {
+        const QByteArray op = operation.toLatin1();
+        QTest::addRow("truncated, %s", op.constData()) << truncated << operation;
+        QTest::addRow("other root, %s", op.constData()) << foreign << operation;
+        QTest::addRow("a web page, %s", op.constData()) << page << operation;
+        QTest::addRow("not XML, %s", op.constData()) << garbage << operation;
+        QTest::addRow("100 000 levels in the list, %s", op.constData()) << deepInList << operation;
+        QTest::addRow("100 000 levels under another root, %s", op.constData()) << deepElsewhere << operation;
+        QTest::addRow("declared entities, %s", op.constData()) << entities << operation;
+        QTest::addRow("text in a list, %s", op.constData()) << text << operation;
+        QTest::addRow("unknown element, %s", op.constData()) << stranger << operation;
+        QTest::addRow("not UTF-8, %s", op.constData()) << latin1 << operation;
     }
 }
 
@@ -244,12 +307,182 @@ void TestXmlParser::foreignDocumentIsNeverWritten()
 
     XMLParser parser;
     QVERIFY(parser.ensureDocument().ok);
-    const Outcome outcome = operation == QLatin1String("add") ? addSample(parser, idA, LibraryList)
-                                                              : parser.removeItem(idA, LibraryList);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = operation == QLatin1String("add")      ? addSample(parser, idA, LibraryList)
+                            : operation == QLatin1String("remove") ? parser.removeItem(idA, LibraryList)
+                                                                   : parser.readList(LibraryList);
+    const qint64 elapsed = clock.elapsed();
     QVERIFY(!outcome.ok);
     QVERIFY2(outcome.message.contains(libraryFilePath()), qPrintable(outcome.message));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+    QVERIFY(parser.libraryItems.isEmpty());
     QCOMPARE(readAll(libraryFilePath()), content);
-    QCOMPARE(QDir(home->data()).entryList(QDir::Files), QStringList{QStringLiteral("Orvantis.xml")});
+    QCOMPARE(QDir(home->data()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvantis.xml")});
+}
+
+void TestXmlParser::changesKeepTheTextForm_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray fresh = XMLParser::freshDocumentText().toUtf8();
+    QCOMPARE(fresh, documentText({}, {}));
+    QTest::newRow("first entry opens the list") << fresh << "add" << 0 << QByteArray("A") << documentText({"A"}, {});
+    QTest::newRow("appended after the others")
+        << documentText({"A"}, {"C"}) << "add" << 0 << QByteArray("B") << documentText({"A", "B"}, {"C"});
+    QTest::newRow("album") << fresh << "add" << 1 << QByteArray("A") << documentText({}, {"A"});
+    QTest::newRow("middle entry removed")
+        << documentText({"A", "B", "C"}, {}) << "remove" << 0 << QByteArray("B") << documentText({"A", "C"}, {});
+    QTest::newRow("last entry closes the list")
+        << documentText({"A"}, {"B"}) << "remove" << 0 << QByteArray("a") << documentText({}, {"B"});
+    QTest::newRow("every entry of the id")
+        << documentText({"A", "B", "A"}, {"A"}) << "remove" << 0 << QByteArray("A") << documentText({"B"}, {"A"});
+    QTest::newRow("both lists of one name")
+        << documentText(listText("library", {}) + listText("Library", {"B"})) << "add" << 0 << QByteArray("A")
+        << documentText(listText("library", {"A"}) + listText("Library", {"B", "A"}));
+    QTest::newRow("empty list written open")
+        << documentText("  <root name=\"Library\"></root>\n") << "add" << 0 << QByteArray("A")
+        << documentText({"A"}, {}).replace(listText("Album", {}), "");
+    QTest::newRow("entries on one line")
+        << documentText("  <root name=\"Library\">" + entryText("A") + entryText("B") + "</root>\n") << "remove" << 0
+        << QByteArray("A") << documentText("  <root name=\"Library\">" + entryText("B") + "</root>\n");
+    QTest::newRow("written on another system")
+        << "\xEF\xBB\xBF" + documentText({"A", "B"}, {}).replace("\n", "\r\n") << "remove" << 0 << QByteArray("A")
+        << documentText({"B"}, {}).replace("\n", "\r\n");
+    QTest::newRow("a comment stays")
+        << documentText("  <root name=\"Library\">\n   <!-- mine -->\n   " + entryText("A") + "\n  </root>\n")
+        << "remove" << 0 << QByteArray("A") << documentText("  <root name=\"Library\">\n   <!-- mine -->\n  </root>\n");
+}
+
+void TestXmlParser::changesKeepTheTextForm()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, operation);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, after);
+    QVERIFY(writeFile(libraryFilePath(), before));
+
+    XMLParser parser;
+    const Outcome outcome = operation == QLatin1String("add") ? addSample(parser, QString::fromLatin1(id), kind)
+                                                              : parser.removeItem(QString::fromLatin1(id), kind);
+    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    QCOMPARE(readAll(libraryFilePath()), after);
+}
+
+void TestXmlParser::awkwardValuesReadBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("markup") << QStringLiteral("<a href=\"x\">Tom & 'Jerry'</a> ]]>");
+    QTest::newRow("line breaks and tabs") << QStringLiteral("one\ntwo\r\nthree\tfour");
+    QTest::newRow("blanks at both ends") << QStringLiteral("  spaced  ");
+    QTest::newRow("references as text") << QStringLiteral("&amp; &#xa; &lt;");
+    QTest::newRow("scripts and emoji") << QStringLiteral("日本の旅 ☃ 😀 Видео");
+}
+
+void TestXmlParser::awkwardValuesReadBack()
+{
+    QFETCH(QString, name);
+    const QString video = QStringLiteral("/v/") + name + QStringLiteral(".avi");
+    XMLParser parser;
+    QVERIFY(parser.ensureDocument().ok);
+    QVERIFY(addSample(parser, idA, LibraryList, video).ok);
+    QVERIFY(addSample(parser, idB, LibraryList).ok);
+
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.size(), 2);
+    QCOMPARE(parser.libraryItems.first().value(QStringLiteral("filePath")), video);
+    QDomDocument document;
+    QVERIFY(document.setContent(readAll(libraryFilePath())));
+
+    QVERIFY(parser.removeItem(idA, LibraryList).ok);
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.size(), 1);
+    QCOMPARE(parser.libraryItems.first().value(QStringLiteral("id")), idB);
+}
+
+void TestXmlParser::unstorableCharacterIsRefused()
+{
+    // XML cannot hold a control character, not even written as a reference: stored, it would
+    // leave a document nothing can read.
+    XMLParser parser;
+    QVERIFY(parser.ensureDocument().ok);
+    QVERIFY(addSample(parser, idA, LibraryList).ok);
+    const QByteArray before = readAll(libraryFilePath());
+
+    const QString bell = QStringLiteral("/v/ring\x07.avi");
+    const Outcome outcome = addSample(parser, idB, LibraryList, bell);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.contains(bell), qPrintable(outcome.message));
+    QCOMPARE(readAll(libraryFilePath()), before);
+    QVERIFY(addSample(parser, idB, LibraryList).ok);
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.size(), 2);
+}
+
+void TestXmlParser::fullDiskLeavesTheDocument_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("room");
+    for (const char *operation : {"add", "remove"}) {
+        for (const char *room : {"nothing", "a few bytes", "one page", "one byte short", "just enough"})
+            QTest::addRow("%s, %s", operation, room) << QString::fromLatin1(operation) << QString::fromLatin1(room);
+    }
+}
+
+// The studio's own writes, in a process whose files may not grow past a limit: a full disk.
+void TestXmlParser::fullDiskLeavesTheDocument()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, room);
+
+    XMLParser parser;
+    QVERIFY(parser.ensureDocument().ok);
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(addSample(parser, QString::number(i), LibraryList,
+                          QStringLiteral("/home/someone/Videos/Holidays by the sea/clip %1.avi").arg(i)).ok);
+    const QByteArray before = readAll(libraryFilePath());
+    QVERIFY(before.size() > 4096);
+
+    // What the change writes when there is room.
+    const QString id = operation == QLatin1String("add") ? QStringLiteral("new") : QStringLiteral("7");
+    QVERIFY(operation == QLatin1String("add") ? parser.addItem(id, QStringLiteral("/v/added.avi"),
+                                                               QStringLiteral("/v/thumb/added.avi.jpg"),
+                                                               QStringLiteral("1 mb"), QStringLiteral("320x240"),
+                                                               QStringLiteral("00:00:03"), LibraryList).ok
+                                              : parser.removeItem(id, LibraryList).ok);
+    const QByteArray after = readAll(libraryFilePath());
+    QVERIFY(writeFile(libraryFilePath(), before));
+
+    const qint64 limit = room == QLatin1String("nothing")          ? 0
+                         : room == QLatin1String("a few bytes")    ? 7
+                         : room == QLatin1String("one page")       ? 4096
+                         : room == QLatin1String("one byte short") ? after.size() - 1
+                                                                   : after.size();
+    const bool fits = limit >= after.size();
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    studio.start(QStringLiteral(ORVANTIS_TEST_HELPER),
+                 {QStringLiteral("library"), operation, id, QString::number(limit)});
+    QVERIFY(studio.waitForFinished(30000));
+    QCOMPARE(studio.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromLocal8Bit(studio.readAllStandardOutput()).trimmed();
+    QCOMPARE(studio.exitCode(), fits ? 0 : 1);
+    if (fits) {
+        QCOMPARE(readAll(libraryFilePath()), after);
+    } else {
+        QCOMPARE(said, QStringLiteral("The library file \"%1\" could not be written: File too large. "
+                                      "It still holds what it held before.")
+                           .arg(libraryFilePath()));
+        QCOMPARE(readAll(libraryFilePath()), before);
+    }
+    QCOMPARE(QDir(home->data()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvantis.xml")});
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.size(), fits ? (operation == QLatin1String("add") ? 31 : 29) : 30);
 }
 
 void TestXmlParser::rewriteReplacesTheFileWhole()

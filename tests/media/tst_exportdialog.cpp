@@ -3,6 +3,7 @@
 #include "media/cexportimages.h"
 #include "core/appfolders.h"
 #include "core/platform.h"
+#include "core/unfinishedfile.h"
 #include "testutils.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/ctextwatermark.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -74,10 +76,12 @@ private slots:
     void outputNames();
     void argumentsReachFfmpeg();
     void overwriteAnsweredNo();
+    void cancelDeletesPartialOutput_data();
     void cancelDeletesPartialOutput();
     void failingRunIsReported();
     void toolThatCannotStart();
     void burnsWatermarksEndToEnd();
+    void exportDiesWithTheStudio();
     void everyOutputFormat_data();
     void everyOutputFormat();
 
@@ -259,11 +263,20 @@ void TestExportDialog::argumentsReachFfmpeg()
     child<QCheckBox>("chkAlbum")->setChecked(false);
     QVERIFY(exportAndWait());
 
-    const QString output = exportFolderPath() + QStringLiteral("/Untitled/clip one.avi");
+    const QString folder = exportFolderPath() + QStringLiteral("/Untitled");
     const QString graph = overlayFilterGraph({first->overlayFileName(), third->overlayFileName()});
     QVERIFY(graph.contains(QStringLiteral("[watermark1] overlay=0:0 [out]")));
-    QCOMPARE(QString::fromLocal8Bit(readAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-             burnArguments(source, graph, output));
+    const QStringList arguments = QString::fromLocal8Bit(readAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // ffmpeg writes beside the chosen name under a hidden one of the same extension, which
+    // becomes the chosen name once the run has succeeded.
+    const QFileInfo written(arguments.last());
+    QCOMPARE(written.absolutePath(), folder);
+    QVERIFY2(written.fileName().startsWith(QStringLiteral(".orvantis-part-")), qPrintable(written.fileName()));
+    QCOMPARE(written.suffix(), QStringLiteral("avi"));
+    QCOMPARE(arguments, burnArguments(source, graph, written.filePath()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clip one.avi")});
+    QCOMPARE(readAll(folder + QStringLiteral("/clip one.avi")), QByteArray("partial\n"));
+    QVERIFY(QDir(unfinishedFolderPath()).isEmpty());
     QCOMPARE(readAll(record + QStringLiteral(".cwd")).trimmed(), overlayFolderPath().toLocal8Bit());
 }
 
@@ -292,23 +305,45 @@ void TestExportDialog::overwriteAnsweredNo()
     QVERIFY(child<QPushButton>("btnExport")->isEnabled());
 }
 
+void TestExportDialog::cancelDeletesPartialOutput_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("new name") << false;
+    QTest::newRow("overwriting an old file") << true;
+}
+
 void TestExportDialog::cancelDeletesPartialOutput()
 {
+    QFETCH(bool, oldFile);
     StubTool ffmpeg(toolFolderPath(), QStringLiteral("ffmpeg"), stubScript(record, "exec sleep 30\n"));
     const QString source = home->path() + QStringLiteral("/clip.avi");
     QVERIFY(writeFile(source, "video"));
+    const QString folder = exportFolderPath() + QStringLiteral("/Mine");
+    const QString output = folder + QStringLiteral("/clip.avi");
+    if (oldFile)
+        QVERIFY(writeFile(output, "the user's earlier export"));
     prepare(source);
+    child<QLineEdit>("txtPutinSubFolder")->setText(QStringLiteral("Mine"));
+    child<QComboBox>("cmbExportTo")->setCurrentIndex(5);
+    dialog->setFolderChooser([] { return exportFolderPath(); });
+    child<QPushButton>("btnChoose")->click();
 
+    ModalWatcher yes(QMessageBox::Yes);
     QSignalSpy ended(dialog.get(), &CExportImages::exportFinished);
     child<QPushButton>("btnExport")->click();
-    const QString output = exportFolderPath() + QStringLiteral("/Untitled/clip.avi");
-    QTRY_VERIFY(QFileInfo::exists(output));
+    QCOMPARE(yes.texts.size(), oldFile ? 1 : 0);
+    QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), oldFile ? 2 : 1);
     QVERIFY(dialog->isRunning());
 
     child<QPushButton>("btnCancel")->click();
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().toBool(), false);
-    QVERIFY(!QFileInfo::exists(output));
+    // What ffmpeg wrote is gone; an old file of the chosen name is as it was.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             oldFile ? QStringList{QStringLiteral("clip.avi")} : QStringList());
+    if (oldFile)
+        QCOMPARE(readAll(output), QByteArray("the user's earlier export"));
+    QVERIFY(QDir(unfinishedFolderPath()).isEmpty());
     QVERIFY(!dialog->isRunning());
     QVERIFY(!dialog->isCreateAlbum());
     XMLParser parser;
@@ -335,7 +370,7 @@ void TestExportDialog::failingRunIsReported()
     QCOMPARE(watcher.texts.size(), 1);
     QVERIFY2(watcher.texts.first().contains(QStringLiteral("exit code 1")), qPrintable(watcher.texts.first()));
     QVERIFY(watcher.texts.first().contains(QStringLiteral("Conversion failed!")));
-    QVERIFY(!QFileInfo::exists(exportFolderPath() + QStringLiteral("/Untitled/clip.avi")));
+    QVERIFY(QDir(exportFolderPath() + QStringLiteral("/Untitled")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!dialog->isCreateAlbum());
     XMLParser parser;
     QVERIFY(parser.readList(AlbumList).ok);
@@ -447,6 +482,39 @@ void TestExportDialog::burnsWatermarksEndToEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!QImage(item.value(QStringLiteral("path"))).isNull(), 20000);
 }
 
+// The studio killed in the middle of an export: ffmpeg goes with it, nothing under the chosen
+// name, and the next start removes what the run wrote.
+void TestExportDialog::exportDiesWithTheStudio()
+{
+    const QString source = home->path() + QStringLiteral("/long.avi");
+    QVERIFY(makeTestClip(source, 20));
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    studio.start(QStringLiteral(ORVANTIS_TEST_HELPER), {QStringLiteral("export"), source});
+    QVERIFY(studio.waitForStarted());
+    QDeadlineTimer deadline(60000);
+    while (!studio.canReadLine() && studio.state() == QProcess::Running && !deadline.hasExpired())
+        studio.waitForReadyRead(int(deadline.remainingTime()));
+    const QList<QByteArray> said = studio.readLine().trimmed().split(' ');
+    QVERIFY2(said.size() == 3 && said.first() == "running", said.join(' ').constData());
+    const qint64 ffmpeg = said.at(1).toLongLong();
+    const QString written = QFile::decodeName(said.at(2));
+    // Held still, so that it cannot finish before the studio is gone.
+    QCOMPARE(::kill(pid_t(ffmpeg), SIGSTOP), 0);
+    const auto endTool = qScopeGuard([ffmpeg] { ::kill(pid_t(ffmpeg), SIGKILL); });
+
+    studio.kill();
+    QVERIFY(studio.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(ffmpeg), 10000);
+    const QString folder = exportFolderPath() + QStringLiteral("/Untitled");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(written).fileName()});
+    QVERIFY(QFileInfo(written).size() > 0);
+
+    removeUnfinishedFiles();
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(unfinishedFolderPath()).isEmpty());
+}
+
 void TestExportDialog::everyOutputFormat_data()
 {
     QTest::addColumn<int>("row");
@@ -468,7 +536,7 @@ void TestExportDialog::everyOutputFormat()
     child<QComboBox>("cmbOutputFormat")->setCurrentIndex(row);
     QVERIFY(exportAndWait());
 
-    const QStringList files = QDir(exportFolderPath() + QStringLiteral("/Untitled")).entryList(QDir::Files);
+    const QStringList files = QDir(exportFolderPath() + QStringLiteral("/Untitled")).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.size(), 1);
     QList<ProbedStream> streams;
     const double duration = probeDuration(exportFolderPath() + QStringLiteral("/Untitled/") + files.first(), &streams);

@@ -201,8 +201,8 @@ void TestMainWindow::tilesShowTheirVideos()
 {
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("first.avi")).isEmpty());
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled- 2"), QStringLiteral("second.avi")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(importFolderPath() + QStringLiteral("/Untitled- 2/thumb/second.jpg")), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(importFolderPath() + QStringLiteral("/Untitled/thumb/first.jpg")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(importFolderPath() + QStringLiteral("/Untitled- 2/thumb/second.avi.jpg")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(importFolderPath() + QStringLiteral("/Untitled/thumb/first.avi.jpg")), 20000);
     QTest::qWait(200); // let ffmpeg finish writing the last thumbnail
 
     MainWindow window;
@@ -347,7 +347,7 @@ void TestMainWindow::deletingLastVideoRemovesItsFolder()
 {
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("only.avi")).isEmpty());
     const QString folder = importFolderPath() + QStringLiteral("/Untitled");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/thumb/only.jpg")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/thumb/only.avi.jpg")), 20000);
     QTest::qWait(200);
 
     MainWindow window;

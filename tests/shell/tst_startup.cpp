@@ -1,4 +1,5 @@
 #include "core/appfolders.h"
+#include "library/xmlparser.h"
 #include "shell/mainwindow.h"
 #include "testutils.h"
 
@@ -17,6 +18,7 @@ private slots:
 
     void constructionLaysOutTheDataFolder();
     void damagedLibraryIsKeptAndReported();
+    void leftoversOfDeadRunsGo();
     void programStartsWithNewHome();
 
 private:
@@ -49,6 +51,23 @@ void TestStartup::damagedLibraryIsKeptAndReported()
     QCOMPARE(readAll(libraryFilePath()), damaged);
     QCOMPARE(window.startupProblems().size(), 1);
     QVERIFY2(window.startupProblems().first().contains(libraryFilePath()), qPrintable(window.startupProblems().first()));
+}
+
+void TestStartup::leftoversOfDeadRunsGo()
+{
+    // An export and a rewrite of the library, both cut short by a studio that died.
+    QVERIFY(setUpDataFolders().ok);
+    const QString partial = home->path() + QStringLiteral("/Desktop/.orvantis-part-0a1b2c3d4e5f.mp4");
+    QVERIFY(writeFile(partial, "half a video"));
+    QVERIFY(writeFile(unfinishedFolderPath() + QStringLiteral("/run-0a1b2c3d4e5f"), QFile::encodeName(partial)));
+    const QString copy = home->data() + QStringLiteral("/.Orvantis.xml.orvantis-Ab12Cd");
+    QVERIFY(writeFile(copy, "<!DOCTYPE Orv"));
+
+    MainWindow window;
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(QDir(unfinishedFolderPath()).isEmpty());
+    QVERIFY(window.startupProblems().isEmpty());
 }
 
 void TestStartup::programStartsWithNewHome()

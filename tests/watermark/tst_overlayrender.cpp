@@ -6,6 +6,8 @@
 #include "watermark/textrender.h"
 #include "watermark/watermarklabel.h"
 
+#include <QImage>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +73,8 @@ private slots:
     void imageOverlayKeepsPictureSize_data();
     void imageOverlayKeepsPictureSize();
     void previewFrame();
+    void fullDiskIsReported_data();
+    void fullDiskIsReported();
 
 private:
     QImage writtenOverlay(const CWatermark *watermark)
@@ -312,6 +316,32 @@ void TestOverlayRender::previewFrame()
     preview->showPreviewFrame(QStringLiteral("/v/clip.avi"));
     QVERIFY(preview->isVisibleTo(nullptr) || !preview->isHidden());
     QCOMPARE(preview->pixmap().size(), QSize(64, 48));
+}
+
+void TestOverlayRender::fullDiskIsReported_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::newRow("a few bytes") << 100;
+    QTest::newRow("enough") << 1000000;
+}
+
+// An Apply in a process whose files may not grow past `room` bytes: a full disk.
+void TestOverlayRender::fullDiskIsReported()
+{
+    QFETCH(int, room);
+    const QString path = overlayFolderPath() + QStringLiteral("/TextWatermark1.png");
+    QProcess studio;
+    studio.start(QStringLiteral(ORVANTIS_TEST_HELPER), {QStringLiteral("overlay"), path, QString::number(room)});
+    QVERIFY(studio.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(studio.readAllStandardOutput()).trimmed();
+    if (room < 1000) {
+        QCOMPARE(studio.exitCode(), 1);
+        QCOMPARE(said, QStringLiteral("The watermark picture \"%1\" could not be written: File too large.").arg(path));
+        QVERIFY(QDir(overlayFolderPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    } else {
+        QCOMPARE(studio.exitCode(), 0);
+        QCOMPARE(QImage(path).pixelColor(20, 210), QColor(255, 0, 0));
+    }
 }
 
 QTEST_MAIN(TestOverlayRender)

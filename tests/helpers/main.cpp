@@ -1,0 +1,148 @@
+// orvantis-test-helper: runs one piece of the studio in a process of its own.
+//
+//   library add|remove <id> <largest file in bytes>
+//       Changes the library document of $HOME as the studio does, with every file it writes
+//       limited to the given size (a full disk without root). Prints the outcome; exit code
+//       0 when the change was reported done, 1 when it was reported failed.
+//   overlay <path> <largest file in bytes>
+//       Writes a small watermark picture to <path> as an Apply does, under the same limit.
+//   spawn tied|plain <program> [arguments...]
+//       Starts a tool (tied: as the studio starts its tools), prints "started <pid>" and runs
+//       until killed.
+//   export <video>
+//       Exports the video into the default export folder of $HOME with the real export
+//       dialog; once ffmpeg has written part of its output, prints
+//       "running <ffmpeg pid> <file being written>" and runs until killed.
+
+#include "core/appfolders.h"
+#include "core/childprocess.h"
+#include "core/unfinishedfile.h"
+#include "library/xmlparser.h"
+#include "media/cexportimages.h"
+#include "watermark/overlayfiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: orvantis-test-helper library add|remove <id> <bytes> | overlay <path> <bytes> | "
+                 "spawn tied|plain <program> [args...] | export <video>\n");
+    return 2;
+}
+
+bool limitFileSize(const QString &limitText)
+{
+    bool ok = false;
+    const rlim_t limit = limitText.toULongLong(&ok);
+    // Past the limit a write fails with EFBIG, as it fails with ENOSPC on a full disk,
+    // instead of the process being stopped by SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit fileSize{limit, limit};
+    return ok && ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+}
+
+int report(const Outcome &outcome)
+{
+    std::printf("%s\n", qPrintable(outcome.ok ? QStringLiteral("done") : outcome.message));
+    return outcome.ok ? 0 : 1;
+}
+
+int changeLibrary(const QString &operation, const QString &id, const QString &limitText)
+{
+    if (!limitFileSize(limitText))
+        return usage();
+    XMLParser parser;
+    const Outcome outcome =
+        operation == QLatin1String("add")
+            ? parser.addItem(id, QStringLiteral("/v/added.avi"), QStringLiteral("/v/thumb/added.avi.jpg"),
+                             QStringLiteral("1 mb"), QStringLiteral("320x240"), QStringLiteral("00:00:03"),
+                             LibraryList)
+            : parser.removeItem(id, LibraryList);
+    return report(outcome);
+}
+
+int writeOverlay(const QString &path, const QString &limitText)
+{
+    QImage overlay(320, 240, QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    for (int y = 200; y < 230; ++y)
+        for (int x = 10; x < 60; ++x)
+            overlay.setPixel(x, y, qRgba(255, 0, 0, 255));
+    if (!limitFileSize(limitText))
+        return usage();
+    return report(writeOverlayImage(overlay, path));
+}
+
+int spawn(QCoreApplication &app, bool tied, const QStringList &command)
+{
+    QProcess tool;
+    if (tied)
+        endWithStudio(tool);
+    tool.start(command.first(), command.mid(1));
+    if (!tool.waitForStarted())
+        return 1;
+    std::printf("started %lld\n", tool.processId());
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int exportVideo(QApplication &app, const QString &video)
+{
+    if (!setUpDataFolders() || !XMLParser().ensureDocument())
+        return 1;
+    CExportImages dialog;
+    dialog.setVideoSizeKb(int(QFileInfo(video).size() / 1024));
+    dialog.setControlsEnabled(true);
+    dialog.setSourceList({video});
+    dialog.setWatermarkList({});
+    dialog.show();
+    dialog.findChild<QPushButton *>(QStringLiteral("btnExport"))->click();
+
+    const QString folder = exportFolderPath() + QStringLiteral("/Untitled");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QFileInfoList partial = QDir(folder).entryInfoList(
+            {UnfinishedFile::temporaryPrefix() + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+        const QProcess *ffmpeg = dialog.findChild<QProcess *>();
+        if (partial.isEmpty() || partial.first().size() == 0 || !ffmpeg ||
+            ffmpeg->state() != QProcess::Running)
+            return;
+        poll.stop();
+        std::printf("running %lld %s\n", ffmpeg->processId(), qPrintable(partial.first().absoluteFilePath()));
+        std::fflush(stdout);
+    });
+    poll.start(20);
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 4 && args.at(0) == QLatin1String("library") &&
+        (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove")))
+        return changeLibrary(args.at(1), args.at(2), args.at(3));
+    if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
+        return writeOverlay(args.at(1), args.at(2));
+    if (args.size() >= 3 && args.at(0) == QLatin1String("spawn"))
+        return spawn(app, args.at(1) == QLatin1String("tied"), args.mid(2));
+    if (args.size() == 2 && args.at(0) == QLatin1String("export"))
+        return exportVideo(app, args.at(1));
+    return usage();
+}

@@ -24,6 +24,7 @@ class CExportImages;
 class CImageWatermark;
 class CImportWidget;
 class CTextWatermark;
+class CWebcamServer;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
 class QLayout;
@@ -63,6 +64,9 @@ public:
     watermarkLabel *watermarkPreview() const { return preview; }
     CExportImages *exportDialogWidget() const { return exportDialog; }
     CImportWidget *importDialogWidget() const { return importDialog; }
+    CWebcamServer *webcamLink() const { return webcamServer; }
+    // The process id of the recorder the Camera button started last, 0 before that.
+    qint64 webCamProcessId() const { return webCamPid; }
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -141,6 +145,9 @@ public slots:
     void on_actionONline_Tutorials_triggered();
     void on_actionAbout_Orvantis_triggered();
     void on_actionTwitter_triggered();
+
+    // Imports the recorder's camera roll into the library, then removes it.
+    void importCameraRoll();
 
     // The text watermark editor.
     void showTextWatermarkDlg();
@@ -235,6 +242,7 @@ private:
     int totalSeconds() const;
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
+    void startWebcamServer();
 
     void createEditors();
     // Pauses a playing video on the frame the editors draw on.
@@ -308,4 +316,9 @@ private:
     int baseX = 0;
     int baseY = 0;
     QStringList addedPicturePaths;
+
+    CWebcamServer *webcamServer = nullptr;
+    qint64 webCamPid = 0;
+    bool cameraRollBusy = false;
+    bool cameraRollAgain = false;
 };

@@ -1,0 +1,29 @@
+#include "cwebcamapp.h"
+
+#include "capture/gstcaptureplatform.h"
+#include "cwebcamdlg.h"
+
+#include <QMessageBox>
+
+CWebCamApp::CWebCamApp(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Orvantis"));
+    setApplicationName(QStringLiteral("WebCam"));
+}
+
+int CWebCamApp::run()
+{
+    QString why;
+    const HRESULT hr = GstCapturePlatform::startup(&why);
+    if (FAILED(hr)) {
+        const QString text = QStringLiteral("%1 (hr = 0x%2)").arg(QStringLiteral("Failed to start application"), hexCode(hr));
+        QMessageBox box(QMessageBox::Critical, applicationName(), text + QStringLiteral("\n\n") + why, QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    GstCapturePlatform platform;
+    CWebCamDlg dialog(platform);
+    dialog.exec();
+    return 0;
+}

@@ -113,7 +113,8 @@ public:
     virtual HRESULT createEngine(std::unique_ptr<CaptureEngine> *engine) = 0;
     // The formats an encoder of the audio `subtype` can write, best first; low latency for
     // live capture.
-    virtual HRESULT audioOutputAvailableTypes(const QByteArray &subtype, bool lowLatency, QList<MediaType> *types) = 0;
+    virtual HRESULT audioOutputAvailableTypes(const QByteArray &subtype, bool lowLatency,
+                                              QList<MediaType> *types) = 0;
     // Null when this system offers no way to keep itself awake.
     virtual std::unique_ptr<PowerRequest> createPowerRequest(const QString &reason) = 0;
 };

@@ -20,8 +20,14 @@ constexpr HRESULT MF_E_NOT_INITIALIZED = HRESULT(0xC00D36B6u);
 constexpr HRESULT MF_E_ATTRIBUTENOTFOUND = HRESULT(0xC00D36E6u);
 constexpr HRESULT MF_E_NO_CAPTURE_DEVICES_AVAILABLE = HRESULT(0xC00DABE0u);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 // The code in the form messages show it: upper-case hexadecimal without a prefix ("C00D36B2").
 inline QString hexCode(HRESULT hr)

@@ -46,8 +46,10 @@ std::unique_ptr<CaptureSession> CaptureSession::createSession(CapturePlatform &p
 }
 
 CaptureSession::CaptureSession(CapturePlatform &platform, QObject *eventWindow, quintptr previewWindow)
-    : platform(platform), eventWindow(eventWindow), previewWindow(previewWindow),
-      powerRequest(platform.createPowerRequest(powerRequestReason))
+    : platform(platform)
+    , eventWindow(eventWindow)
+    , previewWindow(previewWindow)
+    , powerRequest(platform.createPowerRequest(powerRequestReason))
 {
 }
 

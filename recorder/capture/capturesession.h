@@ -16,7 +16,8 @@ class CaptureEngineEvent : public QEvent
 public:
     static constexpr QEvent::Type eventType = QEvent::Type(QEvent::User + 1);
     explicit CaptureEngineEvent(const CaptureEvent &event)
-        : QEvent(eventType), event(event)
+        : QEvent(eventType)
+        , event(event)
     {
     }
     const CaptureEvent event;

@@ -15,7 +15,8 @@ CaptureSources CaptureSources::testSources(const QString &words)
     sources.camera = parts.contains(QLatin1String("h264camera")) ? Camera::TestH264
                      : parts.contains(QLatin1String("camera"))   ? Camera::TestPattern
                                                                  : Camera::None;
-    sources.microphone = parts.contains(QLatin1String("microphone")) ? Microphone::TestTone : Microphone::None;
+    sources.microphone =
+        parts.contains(QLatin1String("microphone")) ? Microphone::TestTone : Microphone::None;
     return sources;
 }
 

@@ -115,8 +115,9 @@ HRESULT GstCaptureEngine::initialize(CaptureEventCallback *eventCallback)
         camera.type.frameRate = Ratio{30, 1};
         camera.type.pixelAspectRatio = Ratio{1, 1};
         camera.type.interlaceMode = InterlaceProgressive;
-        camera.caps = h264 ? "video/x-h264,stream-format=byte-stream,alignment=au,width=640,height=480,framerate=30/1"
-                           : "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+        camera.caps =
+            h264 ? "video/x-h264,stream-format=byte-stream,alignment=au,width=640,height=480,framerate=30/1"
+                 : "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
         break;
     }
     case CaptureSources::Camera::Device: {
@@ -265,14 +266,16 @@ QByteArray GstCaptureEngine::previewDescription() const
         return branch + "xvimagesink name=previewsink sync=false force-aspect-ratio=true";
     // ximagesink does not scale: the picture is fitted to the window first, borders kept.
     return branch + "videoscale add-borders=true ! video/x-raw,width=" +
-           QByteArray::number(previewWindowSize.width()) + ",height=" +
-           QByteArray::number(previewWindowSize.height()) + ",pixel-aspect-ratio=1/1 ! ximagesink name=previewsink sync=false";
+           QByteArray::number(previewWindowSize.width()) +
+           ",height=" + QByteArray::number(previewWindowSize.height()) +
+           ",pixel-aspect-ratio=1/1 ! ximagesink name=previewsink sync=false";
 }
 
 QByteArray GstCaptureEngine::recordDescription() const
 {
     const bool passThrough = isH264(camera.type.subtype) && !recordVideo->avgBitrate;
-    QByteArray description = "queue name=recordqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! ";
+    QByteArray description =
+        "queue name=recordqueue max-size-buffers=0 max-size-bytes=0 max-size-time=3000000000 ! ";
     if (passThrough) {
         description += "h264parse ! ";
     } else {
@@ -284,8 +287,10 @@ QByteArray GstCaptureEngine::recordDescription() const
     }
     description += "mp4mux name=mux ! filesink name=file";
     if (recordAudio) {
-        description += " " + microphoneElement + " name=microphone ! queue name=audioqueue ! audioconvert ! "
-                       "audioresample ! audio/x-raw,rate=" + QByteArray::number(*recordAudio->samplesPerSecond) +
+        description += " " + microphoneElement +
+                       " name=microphone ! queue name=audioqueue ! audioconvert ! "
+                       "audioresample ! audio/x-raw,rate=" +
+                       QByteArray::number(*recordAudio->samplesPerSecond) +
                        ",channels=" + QByteArray::number(*recordAudio->channels) +
                        " ! avenc_aac name=audioencoder ! aacparse ! mux.";
     }
@@ -345,7 +350,8 @@ HRESULT GstCaptureEngine::buildPipeline(bool withPreview)
     GError *error = nullptr;
     GstElement *made = gst_parse_launch(description.constData(), &error);
     if (!made || error) {
-        logLine(QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
+        logLine(
+            QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
         g_clear_error(&error);
         if (made)
             gst_object_unref(made);
@@ -428,7 +434,8 @@ HRESULT GstCaptureEngine::startRecord()
     GError *error = nullptr;
     GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
     if (!bin || error) {
-        logLine(QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
+        logLine(
+            QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
         g_clear_error(&error);
         if (bin)
             gst_object_unref(bin);

@@ -16,14 +16,22 @@ struct Needed
     const char *package;
 };
 constexpr Needed neededElements[] = {
-    {"v4l2src", "gstreamer1.0-plugins-good"},     {"pulsesrc", "gstreamer1.0-pulseaudio"},
-    {"alsasrc", "gstreamer1.0-alsa"},             {"videotestsrc", "gstreamer1.0-plugins-base"},
-    {"audiotestsrc", "gstreamer1.0-plugins-base"}, {"videoconvert", "gstreamer1.0-plugins-base"},
-    {"videoscale", "gstreamer1.0-plugins-base"},  {"audioconvert", "gstreamer1.0-plugins-base"},
-    {"audioresample", "gstreamer1.0-plugins-base"}, {"ximagesink", "gstreamer1.0-x"},
-    {"jpegdec", "gstreamer1.0-plugins-good"},     {"mp4mux", "gstreamer1.0-plugins-good"},
-    {"h264parse", "gstreamer1.0-plugins-bad"},    {"aacparse", "gstreamer1.0-plugins-good"},
-    {"x264enc", "gstreamer1.0-plugins-ugly"},     {"avenc_aac", "gstreamer1.0-libav"},
+    {"v4l2src", "gstreamer1.0-plugins-good"},
+    {"pulsesrc", "gstreamer1.0-pulseaudio"},
+    {"alsasrc", "gstreamer1.0-alsa"},
+    {"videotestsrc", "gstreamer1.0-plugins-base"},
+    {"audiotestsrc", "gstreamer1.0-plugins-base"},
+    {"videoconvert", "gstreamer1.0-plugins-base"},
+    {"videoscale", "gstreamer1.0-plugins-base"},
+    {"audioconvert", "gstreamer1.0-plugins-base"},
+    {"audioresample", "gstreamer1.0-plugins-base"},
+    {"ximagesink", "gstreamer1.0-x"},
+    {"jpegdec", "gstreamer1.0-plugins-good"},
+    {"mp4mux", "gstreamer1.0-plugins-good"},
+    {"h264parse", "gstreamer1.0-plugins-bad"},
+    {"aacparse", "gstreamer1.0-plugins-good"},
+    {"x264enc", "gstreamer1.0-plugins-ugly"},
+    {"avenc_aac", "gstreamer1.0-libav"},
     {"avdec_h264", "gstreamer1.0-libav"},
 };
 

@@ -18,7 +18,8 @@ public:
     static HRESULT startup(QString *why);
 
     HRESULT createEngine(std::unique_ptr<CaptureEngine> *engine) override;
-    HRESULT audioOutputAvailableTypes(const QByteArray &subtype, bool lowLatency, QList<MediaType> *types) override;
+    HRESULT audioOutputAvailableTypes(const QByteArray &subtype, bool lowLatency,
+                                      QList<MediaType> *types) override;
     std::unique_ptr<PowerRequest> createPowerRequest(const QString &reason) override;
 
 private:

@@ -28,15 +28,16 @@ std::unique_ptr<SystemPowerRequest> SystemPowerRequest::create(const QString &re
 }
 
 SystemPowerRequest::SystemPowerRequest(Service service, const QString &reason)
-    : service(service), reason(reason)
+    : service(service)
+    , reason(reason)
 {
 }
 
 SystemPowerRequest::~SystemPowerRequest()
 {
     if (active && service == Service::ScreenSaver) {
-        QDBusInterface saver(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaverService,
-                             QDBusConnection::sessionBus());
+        QDBusInterface saver(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                             screenSaverService, QDBusConnection::sessionBus());
         saver.call(QDBus::NoBlock, QStringLiteral("UnInhibit"), cookie);
     }
 }
@@ -47,16 +48,17 @@ bool SystemPowerRequest::set()
         return true;
     if (service == Service::Logind) {
         QDBusInterface manager(logindService, QStringLiteral("/org/freedesktop/login1"),
-                               QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
-        const QDBusReply<QDBusUnixFileDescriptor> reply =
-            manager.call(QStringLiteral("Inhibit"), QStringLiteral("sleep:idle"), who, reason, QStringLiteral("block"));
+                               QStringLiteral("org.freedesktop.login1.Manager"),
+                               QDBusConnection::systemBus());
+        const QDBusReply<QDBusUnixFileDescriptor> reply = manager.call(
+            QStringLiteral("Inhibit"), QStringLiteral("sleep:idle"), who, reason, QStringLiteral("block"));
         if (reply.isValid() && reply.value().isValid()) {
             lock = reply.value();
             active = true;
         }
     } else {
-        QDBusInterface saver(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaverService,
-                             QDBusConnection::sessionBus());
+        QDBusInterface saver(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                             screenSaverService, QDBusConnection::sessionBus());
         const QDBusReply<uint> reply = saver.call(QStringLiteral("Inhibit"), who, reason);
         if (reply.isValid()) {
             cookie = reply.value();

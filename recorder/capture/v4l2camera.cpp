@@ -51,7 +51,8 @@ quint32 deviceCapabilities(const DeviceFile &device)
     std::memset(&capability, 0, sizeof capability);
     if (!device.control(VIDIOC_QUERYCAP, &capability))
         return 0;
-    return (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
+    return (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
+                                                            : capability.capabilities;
 }
 
 } // namespace
@@ -149,7 +150,8 @@ HRESULT currentCameraFormat(const QString &device, CameraFormat *format, QString
     std::memset(&parameters, 0, sizeof parameters);
     parameters.type = bufferType;
     if (file.control(VIDIOC_G_PARM, &parameters) && parameters.parm.capture.timeperframe.numerator > 0)
-        rate = {parameters.parm.capture.timeperframe.denominator, parameters.parm.capture.timeperframe.numerator};
+        rate = {parameters.parm.capture.timeperframe.denominator,
+                parameters.parm.capture.timeperframe.numerator};
 
     MediaType type;
     type.majorType = MajorType::Video;
@@ -159,11 +161,13 @@ HRESULT currentCameraFormat(const QString &device, CameraFormat *format, QString
     type.frameSize = QSize(int(width), int(height));
     type.frameRate = rate;
     type.pixelAspectRatio = Ratio{1, 1};
-    type.interlaceMode = field == V4L2_FIELD_NONE || field == V4L2_FIELD_ANY ? InterlaceProgressive : InterlaceFieldInterleaved;
+    type.interlaceMode = field == V4L2_FIELD_NONE || field == V4L2_FIELD_ANY ? InterlaceProgressive
+                                                                             : InterlaceFieldInterleaved;
 
     caps += QByteArray(",width=") + QByteArray::number(width) + ",height=" + QByteArray::number(height);
     if (rate.numerator > 0)
-        caps += ",framerate=" + QByteArray::number(rate.numerator) + "/" + QByteArray::number(rate.denominator);
+        caps +=
+            ",framerate=" + QByteArray::number(rate.numerator) + "/" + QByteArray::number(rate.denominator);
     format->type = type;
     format->caps = caps;
     return S_OK;

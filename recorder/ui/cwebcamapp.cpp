@@ -17,8 +17,10 @@ int CWebCamApp::run()
     QString why;
     const HRESULT hr = GstCapturePlatform::startup(&why);
     if (FAILED(hr)) {
-        const QString text = QStringLiteral("%1 (hr = 0x%2)").arg(QStringLiteral("Failed to start application"), hexCode(hr));
-        QMessageBox box(QMessageBox::Critical, applicationName(), text + QStringLiteral("\n\n") + why, QMessageBox::Ok);
+        const QString text =
+            QStringLiteral("%1 (hr = 0x%2)").arg(QStringLiteral("Failed to start application"), hexCode(hr));
+        QMessageBox box(QMessageBox::Critical, applicationName(), text + QStringLiteral("\n\n") + why,
+                        QMessageBox::Ok);
         box.exec();
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,11 +20,13 @@ const QString CWebCamDlg::startText = QStringLiteral("Start Recording");
 const QString CWebCamDlg::stopText = QStringLiteral("Stop Recording and Import");
 const QSize CWebCamDlg::templateSize(425, 367);
 const QRect CWebCamDlg::buttonUnits(170, 306, 110, 14);
-const QRect CWebCamDlg::countUnits[3] = {QRect(139, 330, 19, 20), QRect(218, 330, 19, 20), QRect(297, 330, 19, 20)};
+const QRect CWebCamDlg::countUnits[3] = {QRect(139, 330, 19, 20), QRect(218, 330, 19, 20),
+                                         QRect(297, 330, 19, 20)};
 
 CWebCamDlg::CWebCamDlg(CapturePlatform &platform, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      platform(platform), linkClient(WebcamLink::port())
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , platform(platform)
+    , linkClient(WebcamLink::port())
 {
     countdownTimer.setInterval(countdownIntervalMs);
     // A coarse timer may fire 5% early: "1" would come before its second is up.
@@ -164,6 +167,7 @@ void CWebCamDlg::startRecording()
     if (!QFileInfo(folder).isDir())
         QDir().mkdir(folder);
     recordPath = folder + QStringLiteral("/WebCamRecord.mp4");
+    keepEarlierClip();
     recordProblem.clear();
     const HRESULT hr = session->startRecord(recordPath);
     button->setEnabled(true);
@@ -173,6 +177,22 @@ void CWebCamDlg::startRecording()
     }
     clip = Clip::Recording;
     button->setText(stopText);
+}
+
+void CWebCamDlg::keepEarlierClip()
+{
+    if (!QFileInfo::exists(recordPath))
+        return;
+    // A clip that never reached the studio (the window was closed, no studio answered) moves
+    // aside instead of being overwritten; the next hand-over imports the whole camera roll.
+    const QString folder = QFileInfo(recordPath).absolutePath();
+    for (int number = 2;; ++number) {
+        const QString aside = folder + QStringLiteral("/WebCamRecord-%1.mp4").arg(number);
+        if (!QFileInfo::exists(aside)) {
+            QFile::rename(recordPath, aside);
+            return;
+        }
+    }
 }
 
 void CWebCamDlg::startHandOff()

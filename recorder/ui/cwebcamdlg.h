@@ -63,6 +63,7 @@ private:
     void initDialog();
     void startPreview();
     void startRecording();
+    void keepEarlierClip();
     void startHandOff();
     void engineEvent(const CaptureEvent &event);
     void recordStopped(const CaptureEvent &event);

@@ -18,7 +18,8 @@ void say(const QByteArray &line)
 } // namespace
 
 CWebcamLinkClient::CWebcamLinkClient(quint16 port, QObject *parent)
-    : QObject(parent), port(port)
+    : QObject(parent)
+    , port(port)
 {
     limit.setSingleShot(true);
     limit.setInterval(replyLimitMs);

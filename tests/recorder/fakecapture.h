@@ -71,7 +71,8 @@ public:
 
     HRESULT createEngine(std::unique_ptr<CaptureEngine> *engine) override;
 
-    HRESULT audioOutputAvailableTypes(const QByteArray &subtype, bool lowLatency, QList<MediaType> *types) override
+    HRESULT audioOutputAvailableTypes(const QByteArray &subtype, bool lowLatency,
+                                      QList<MediaType> *types) override
     {
         const HRESULT hr = call(QStringLiteral("audioOutputAvailableTypes"));
         if (!lowLatency)
@@ -114,7 +115,9 @@ class FakeCaptureEngine : public CaptureEngine, public CaptureSource
 {
 public:
     explicit FakeCaptureEngine(FakeCapture &fake)
-        : fake(fake), preview(fake), record(fake)
+        : fake(fake)
+        , preview(fake)
+        , record(fake)
     {
     }
 

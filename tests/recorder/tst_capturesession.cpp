@@ -96,8 +96,8 @@ void TestCaptureSession::previewSetsUpOnce()
     fake.calls.clear();
 
     QCOMPARE(session.startPreview(), S_OK);
-    QCOMPARE(fake.calls, (QStringList{"setRenderHandle", "currentDeviceMediaType(fffffffa)", "addPreviewStream",
-                                      "startPreview", "setPowerRequest"}));
+    QCOMPARE(fake.calls, (QStringList{"setRenderHandle", "currentDeviceMediaType(fffffffa)",
+                                      "addPreviewStream", "startPreview", "setPowerRequest"}));
     QCOMPARE(fake.renderHandle, quintptr(42));
     QCOMPARE(fake.previewStreams.size(), 1);
     const auto &[stream, type] = fake.previewStreams.first();
@@ -151,30 +151,35 @@ void TestCaptureSession::record_data()
     QTest::addColumn<int>("bitrate");
     QTest::addColumn<QByteArray>("audio");
 
-    QTest::newRow("H.264 camera passed through") << QByteArray("H264") << true << "clip.mp4" << QString() << S_OK
-                                                 << QByteArray("H264") << -1 << QByteArray("AAC");
-    QTest::newRow("H.264 elementary stream passed through") << QByteArray("H264_ES") << true << "clip.mp4" << QString()
-                                                            << S_OK << QByteArray("H264") << -1 << QByteArray("AAC");
-    QTest::newRow("raw camera encoded at 1 Mbit/s") << QByteArray("YUY2") << true << "clip.mp4" << QString() << S_OK
-                                                    << QByteArray("H264") << 1000000 << QByteArray("AAC");
-    QTest::newRow("motion JPEG camera encoded") << QByteArray("MJPG") << true << "clip.mp4" << QString() << S_OK
-                                                << QByteArray("H264") << 1000000 << QByteArray("AAC");
-    QTest::newRow("no microphone: video alone") << QByteArray("YUY2") << false << "clip.mp4" << QString() << S_OK
-                                                << QByteArray("H264") << 1000000 << QByteArray();
-    QTest::newRow("wmv") << QByteArray("YUY2") << true << "clip.wmv" << QString() << S_OK << QByteArray("WMV3")
-                         << 1000000 << QByteArray("WMAudioV9");
-    QTest::newRow("wma: sound alone") << QByteArray("YUY2") << true << "clip.wma" << QString() << S_OK << QByteArray()
-                                      << -1 << QByteArray("WMAudioV9");
-    QTest::newRow("avi refused") << QByteArray("YUY2") << true << "clip.avi" << QString() << MF_E_INVALIDMEDIATYPE
-                                 << QByteArray() << -1 << QByteArray();
-    QTest::newRow("extension is case-sensitive") << QByteArray("YUY2") << true << "clip.MP4" << QString()
-                                                 << MF_E_INVALIDMEDIATYPE << QByteArray() << -1 << QByteArray();
+    QTest::newRow("H.264 camera passed through") << QByteArray("H264") << true << "clip.mp4" << QString()
+                                                 << S_OK << QByteArray("H264") << -1 << QByteArray("AAC");
+    QTest::newRow("H.264 elementary stream passed through")
+        << QByteArray("H264_ES") << true << "clip.mp4" << QString() << S_OK << QByteArray("H264") << -1
+        << QByteArray("AAC");
+    QTest::newRow("raw camera encoded at 1 Mbit/s")
+        << QByteArray("YUY2") << true << "clip.mp4" << QString() << S_OK << QByteArray("H264") << 1000000
+        << QByteArray("AAC");
+    QTest::newRow("motion JPEG camera encoded") << QByteArray("MJPG") << true << "clip.mp4" << QString()
+                                                << S_OK << QByteArray("H264") << 1000000 << QByteArray("AAC");
+    QTest::newRow("no microphone: video alone") << QByteArray("YUY2") << false << "clip.mp4" << QString()
+                                                << S_OK << QByteArray("H264") << 1000000 << QByteArray();
+    QTest::newRow("wmv") << QByteArray("YUY2") << true << "clip.wmv" << QString() << S_OK
+                         << QByteArray("WMV3") << 1000000 << QByteArray("WMAudioV9");
+    QTest::newRow("wma: sound alone") << QByteArray("YUY2") << true << "clip.wma" << QString() << S_OK
+                                      << QByteArray() << -1 << QByteArray("WMAudioV9");
+    QTest::newRow("avi refused") << QByteArray("YUY2") << true << "clip.avi" << QString()
+                                 << MF_E_INVALIDMEDIATYPE << QByteArray() << -1 << QByteArray();
+    QTest::newRow("extension is case-sensitive")
+        << QByteArray("YUY2") << true << "clip.MP4" << QString() << MF_E_INVALIDMEDIATYPE << QByteArray()
+        << -1 << QByteArray();
     QTest::newRow("no extension") << QByteArray("YUY2") << true << "mp4" << QString() << MF_E_INVALIDMEDIATYPE
                                   << QByteArray() << -1 << QByteArray();
-    QTest::newRow("engine refuses the video stream") << QByteArray("YUY2") << true << "clip.mp4" << "addRecordStream"
-                                                     << E_FAIL << QByteArray() << -1 << QByteArray();
-    QTest::newRow("engine fails to start") << QByteArray("YUY2") << true << "clip.mp4" << "startRecord" << E_FAIL
-                                           << QByteArray("H264") << 1000000 << QByteArray("AAC");
+    QTest::newRow("engine refuses the video stream")
+        << QByteArray("YUY2") << true << "clip.mp4"
+        << "addRecordStream" << E_FAIL << QByteArray() << -1 << QByteArray();
+    QTest::newRow("engine fails to start")
+        << QByteArray("YUY2") << true << "clip.mp4"
+        << "startRecord" << E_FAIL << QByteArray("H264") << 1000000 << QByteArray("AAC");
 }
 
 void TestCaptureSession::record()
@@ -255,7 +260,8 @@ void TestCaptureSession::recordWhileRecording()
     odd.camera.frameRate.reset();
     CaptureSession other(odd, &window, 42);
     QCOMPARE(other.initialize(), S_OK);
-    QCOMPARE(hex(other.startRecord(folder.filePath(QStringLiteral("three.mp4")))), hex(MF_E_ATTRIBUTENOTFOUND));
+    QCOMPARE(hex(other.startRecord(folder.filePath(QStringLiteral("three.mp4")))),
+             hex(MF_E_ATTRIBUTENOTFOUND));
     QVERIFY(!other.isRecording());
 }
 

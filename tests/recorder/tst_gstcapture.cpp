@@ -17,7 +17,8 @@ public:
 
     bool has(CaptureEvent::Kind kind) const
     {
-        return std::any_of(events.begin(), events.end(), [kind](const CaptureEvent &event) { return event.kind == kind; });
+        return std::any_of(events.begin(), events.end(),
+                           [kind](const CaptureEvent &event) { return event.kind == kind; });
     }
     CaptureEvent last(CaptureEvent::Kind kind) const
     {
@@ -38,21 +39,23 @@ protected:
 
 QJsonObject probe(const QString &file)
 {
-    const QByteArray json = runTool(QStringLiteral("ffprobe"),
-                                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                     QStringLiteral("stream=codec_type,codec_name,pix_fmt,width,height:format=duration,start_time"),
-                                     QStringLiteral("-of"), QStringLiteral("json"), file});
+    const QByteArray json = runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_type,codec_name,pix_fmt,width,height:format=duration,start_time"),
+         QStringLiteral("-of"), QStringLiteral("json"), file});
     return QJsonDocument::fromJson(json).object();
 }
 
 // The key frames of the video stream, as ffprobe lists them.
 int keyFrames(const QString &file)
 {
-    const QByteArray lines = runTool(QStringLiteral("ffprobe"),
-                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                      QStringLiteral("v"), QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
-                                      QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"),
-                                      QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+    const QByteArray lines =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v"), QStringLiteral("-skip_frame"), QStringLiteral("nokey"),
+                 QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), file});
     return int(lines.trimmed().split('\n').size());
 }
 
@@ -191,7 +194,8 @@ void TestGstCapture::noCamera()
     CaptureSources chosen = CaptureSources::testSources(sources);
     if (!device.isEmpty()) {
         qunsetenv("ORVANTIS_WEBCAM_TEST_SOURCES");
-        QSettings(QStringLiteral("Orvantis"), QStringLiteral("WebCam")).setValue(QStringLiteral("Camera/device"), device);
+        QSettings(QStringLiteral("Orvantis"), QStringLiteral("WebCam"))
+            .setValue(QStringLiteral("Camera/device"), device);
         chosen = CaptureSources::fromEnvironment();
         QCOMPARE(chosen.device, device);
     }

@@ -103,6 +103,7 @@ private slots:
     void failedStartReturnsToPreview();
     void doneOnlyOnceTheFileIsComplete();
     void handOffPollsUntilThanks();
+    void earlierClipIsKept();
     void secondStop_data();
     void secondStop();
     void closingDuringRecordingKeepsTheClip();
@@ -135,7 +136,8 @@ void TestWebCamDlg::startRecording(CWebCamDlg &dialog)
     QCOMPARE(dialog.recordButton()->text(), QStringLiteral("Start Recording"));
     dialog.setCountdownInterval(10);
     dialog.recordButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.recordButton()->text(), QStringLiteral("Stop Recording and Import"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.recordButton()->text(), QStringLiteral("Stop Recording and Import"),
+                              10000);
     QVERIFY(dialog.recordButton()->isEnabled());
 }
 
@@ -148,13 +150,18 @@ void TestWebCamDlg::layout()
     // Dialog units of the dialog's font: a quarter of its average letter width across, an
     // eighth of its height down.
     const QFontMetrics metrics(QFont(QStringLiteral("MS Shell Dlg"), 8));
-    const int across = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const int across =
+        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+             26 +
+         1) /
+        2;
     const int down = metrics.height();
     const auto x = [&](int units) { return (units * across + 2) / 4; };
     const auto y = [&](int units) { return (units * down + 4) / 8; };
     QCOMPARE(dialog.size(), QSize(x(425), y(367)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    QCOMPARE(dialog.recordButton()->geometry(), QRect(QPoint(x(170), y(306)), QPoint(x(280) - 1, y(320) - 1)));
+    QCOMPARE(dialog.recordButton()->geometry(),
+             QRect(QPoint(x(170), y(306)), QPoint(x(280) - 1, y(320) - 1)));
     const int columns[] = {139, 218, 297};
     for (int number = 1; number <= 3; ++number) {
         QLabel *label = count(dialog, number);
@@ -188,7 +195,8 @@ void TestWebCamDlg::countdown()
     bool labelsHiddenAtRecording = false;
     fake.onStartRecord = [&] {
         recordingAt = clock.elapsed();
-        labelsHiddenAtRecording = count(dialog, 1)->isHidden() && count(dialog, 2)->isHidden() && count(dialog, 3)->isHidden();
+        labelsHiddenAtRecording =
+            count(dialog, 1)->isHidden() && count(dialog, 2)->isHidden() && count(dialog, 3)->isHidden();
     };
 
     clock.start();
@@ -290,6 +298,20 @@ void TestWebCamDlg::handOffPollsUntilThanks()
     QCOMPARE(studio.messages, (QByteArrayList{"done", "status", "status", "status"}));
 }
 
+void TestWebCamDlg::earlierClipIsKept()
+{
+    const QString folder = cameraRollFolderPath();
+    QVERIFY(writeFile(folder + QStringLiteral("/WebCamRecord.mp4"), "closed during recording"));
+    QVERIFY(writeFile(folder + QStringLiteral("/WebCamRecord-2.mp4"), "an even older one"));
+    FakeCapture fake;
+    CWebCamDlg dialog(fake);
+    dialog.show();
+    startRecording(dialog);
+    QCOMPARE(readAll(folder + QStringLiteral("/WebCamRecord-3.mp4")), QByteArray("closed during recording"));
+    QCOMPARE(readAll(folder + QStringLiteral("/WebCamRecord-2.mp4")), QByteArray("an even older one"));
+    QCOMPARE(fake.outputFile, folder + QStringLiteral("/WebCamRecord.mp4"));
+}
+
 void TestWebCamDlg::secondStop_data()
 {
     QTest::addColumn<HRESULT>("second");
@@ -350,11 +372,12 @@ void TestWebCamDlg::withoutPicture_data()
     QTest::addColumn<HRESULT>("result");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("no camera") << "initialize" << MF_E_NO_CAPTURE_DEVICES_AVAILABLE << "No camera found" << QStringList();
-    QTest::newRow("camera fails to set up") << "initialize" << E_FAIL << "Failed to start preview"
-                                            << QStringList{"Failed to start preview"};
-    QTest::newRow("camera fails to start") << "startPreview" << E_FAIL << "Failed to start preview"
-                                           << QStringList{"Failed to start preview"};
+    QTest::newRow("no camera") << "initialize" << MF_E_NO_CAPTURE_DEVICES_AVAILABLE << "No camera found"
+                               << QStringList();
+    QTest::newRow("camera fails to set up")
+        << "initialize" << E_FAIL << "Failed to start preview" << QStringList{"Failed to start preview"};
+    QTest::newRow("camera fails to start")
+        << "startPreview" << E_FAIL << "Failed to start preview" << QStringList{"Failed to start preview"};
 }
 
 void TestWebCamDlg::withoutPicture()
@@ -395,7 +418,8 @@ void TestWebCamDlg::engineEvents()
     // The camera gives up: the window says so where the picture was.
     fake.report(CaptureEvent::Error, E_FAIL, QStringLiteral("Could not read from resource."));
     QTRY_VERIFY(!dialog.previewWindow()->isVideoShown());
-    QCOMPARE(dialog.previewWindow()->message(), QStringLiteral("The camera stopped: Could not read from resource."));
+    QCOMPARE(dialog.previewWindow()->message(),
+             QStringLiteral("The camera stopped: Could not read from resource."));
     QCOMPARE(watcher.texts, QStringList());
 
     // A recording the engine had to end by itself is kept, and the user hears why.
@@ -407,7 +431,8 @@ void TestWebCamDlg::engineEvents()
     fake.report(CaptureEvent::RecordError, E_FAIL, QStringLiteral("No space left on device."));
     fake.report(CaptureEvent::RecordStopped);
     QTRY_COMPARE(watcher.texts.size(), 1);
-    QVERIFY2(watcher.texts.first().contains(QStringLiteral("No space left on device.")), qPrintable(watcher.texts.first()));
+    QVERIFY2(watcher.texts.first().contains(QStringLiteral("No space left on device.")),
+             qPrintable(watcher.texts.first()));
     recorder.recordButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.isVisible(), 10000);
     QCOMPARE(studio.messages, QByteArrayList{"done"});

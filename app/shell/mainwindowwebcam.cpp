@@ -52,7 +52,8 @@ void MainWindow::startWebcamServer()
             loadingDialog->hide();
     });
     // Queued: the import runs its own event loop, which must not start inside the socket's signal.
-    connect(webcamServer, &CWebcamServer::recordingDone, this, &MainWindow::importCameraRoll, Qt::QueuedConnection);
+    connect(webcamServer, &CWebcamServer::recordingDone, this, &MainWindow::importCameraRoll,
+            Qt::QueuedConnection);
     const Outcome listening = webcamServer->startWebcamServer(WebcamLink::port());
     if (!listening)
         startupMessages.append(listening.message);
@@ -69,8 +70,9 @@ void MainWindow::on_webCamBtn_clicked()
     // Started on its own: a recording in progress must not end because the studio is closed.
     qint64 pid = 0;
     if (!QProcess::startDetached(program, {}, QString(), &pid)) {
-        showNotice(QStringLiteral("The webcam recorder could not be started: \"%1\" is missing or cannot be run.")
-                       .arg(QDir::toNativeSeparators(program)));
+        showNotice(
+            QStringLiteral("The webcam recorder could not be started: \"%1\" is missing or cannot be run.")
+                .arg(QDir::toNativeSeparators(program)));
         return;
     }
     webCamPid = pid;
@@ -89,17 +91,18 @@ void MainWindow::importCameraRoll()
         const QString folder = cameraRollPath();
         if (folder.isEmpty())
             continue;
-        static const QStringList videoPatterns{
-            QStringLiteral("*.avi"), QStringLiteral("*.mpg"), QStringLiteral("*.mpeg"), QStringLiteral("*.mov"),
-            QStringLiteral("*.mp4"), QStringLiteral("*.wmv"), QStringLiteral("*.vob"),   QStringLiteral("*.flv")};
+        static const QStringList videoPatterns{QStringLiteral("*.avi"),  QStringLiteral("*.mpg"),
+                                               QStringLiteral("*.mpeg"), QStringLiteral("*.mov"),
+                                               QStringLiteral("*.mp4"),  QStringLiteral("*.wmv"),
+                                               QStringLiteral("*.vob"),  QStringLiteral("*.flv")};
         bool imported = true;
         if (!QDir(folder).entryList(videoPatterns, QDir::Files).isEmpty()) {
             imported = false;
-            const QMetaObject::Connection watch = connect(
-                importDialog, &CImportWidget::importSuccess, this, [&imported](const QString &target) {
-                    if (!target.isEmpty())
-                        imported = true;
-                });
+            const QMetaObject::Connection watch = connect(importDialog, &CImportWidget::importSuccess, this,
+                                                          [&imported](const QString &target) {
+                                                              if (!target.isEmpty())
+                                                                  imported = true;
+                                                          });
             importDialog->importPaths({folder});
             disconnect(watch);
         }

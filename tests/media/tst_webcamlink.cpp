@@ -3,9 +3,9 @@
 #include "library/cimportwidget.h"
 #include "library/clibrarylabel.h"
 #include "library/xmlparser.h"
+#include "libraryfixture.h"
 #include "media/cwebcamserver.h"
 #include "shell/mainwindow.h"
-#include "libraryfixture.h"
 #include "testutils.h"
 
 #include <QProgressDialog>
@@ -111,7 +111,8 @@ void TestWebcamLink::answers_data()
     QTest::addColumn<int>("acknowledged");
 
     QTest::newRow("done") << QByteArray("done") << false << QByteArray("Thanks") << 1 << 0;
-    QTest::newRow("done among other bytes") << QByteArray("\r\nxxdone?") << false << QByteArray("Thanks") << 1 << 0;
+    QTest::newRow("done among other bytes")
+        << QByteArray("\r\nxxdone?") << false << QByteArray("Thanks") << 1 << 0;
     QTest::newRow("done before status") << QByteArray("statusdone") << true << QByteArray("Thanks") << 1 << 0;
     QTest::newRow("status while importing") << QByteArray("status") << false << QByteArray("wait") << 0 << 0;
     QTest::newRow("status after an import") << QByteArray("status") << true << QByteArray("ok") << 0 << 1;
@@ -256,7 +257,8 @@ void TestWebcamLink::clipThatFailsToImportIsKept()
     ModalWatcher boxes;
     QCOMPARE(talk(window.webcamLink()->serverPort(), "done").reply, QByteArray("Thanks"));
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 30000);
-    QVERIFY2(boxes.texts.first().contains(QStringLiteral("WebCamRecord.mp4")), qPrintable(boxes.texts.first()));
+    QVERIFY2(boxes.texts.first().contains(QStringLiteral("WebCamRecord.mp4")),
+             qPrintable(boxes.texts.first()));
     QVERIFY(window.libraryTileList().isEmpty());
     QCOMPARE(readAll(broken), QByteArray(4096, 'x'));
 }

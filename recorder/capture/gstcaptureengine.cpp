@@ -44,6 +44,22 @@ bool canOpen(const char *factory)
     return ok;
 }
 
+// The pipeline, or a branch for it (a bin whose open input becomes its "sink" pad), that
+// `description` describes; null, with the reason logged, when GStreamer cannot build it.
+GstElement *build(const QByteArray &description, bool branch)
+{
+    GError *error = nullptr;
+    GstElement *made = branch ? gst_parse_bin_from_description(description.constData(), TRUE, &error)
+                              : gst_parse_launch(description.constData(), &error);
+    if (made && !error)
+        return made;
+    logLine(QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
+    g_clear_error(&error);
+    if (made)
+        gst_object_unref(made);
+    return nullptr;
+}
+
 // Takes a branch that is in no pipeline yet to READY, or says why it cannot go there.
 bool prepare(GstElement *branch, QString *why)
 {
@@ -347,16 +363,9 @@ HRESULT GstCaptureEngine::buildPipeline(bool withPreview)
     if (withPreview)
         description += " " + previewDescription();
 
-    GError *error = nullptr;
-    GstElement *made = gst_parse_launch(description.constData(), &error);
-    if (!made || error) {
-        logLine(
-            QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
-        g_clear_error(&error);
-        if (made)
-            gst_object_unref(made);
+    GstElement *made = build(description, false);
+    if (!made)
         return E_FAIL;
-    }
     pipeline = made;
     ++pipelineGeneration;
     previewAnnounced = false;
@@ -431,16 +440,9 @@ HRESULT GstCaptureEngine::startRecord()
         return hr;
 
     const QByteArray description = recordDescription();
-    GError *error = nullptr;
-    GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
-    if (!bin || error) {
-        logLine(
-            QStringLiteral("cannot build \"%1\": %2").arg(QString::fromUtf8(description), errorText(error)));
-        g_clear_error(&error);
-        if (bin)
-            gst_object_unref(bin);
+    GstElement *bin = build(description, true);
+    if (!bin)
         return E_FAIL;
-    }
     g_object_set(byName(bin, "file"), "location", QFile::encodeName(outputPath).constData(), nullptr);
     if (GstElement *encoder = byName(bin, "videoencoder"))
         g_object_set(encoder, "bitrate", guint(*recordVideo->avgBitrate / 1000), nullptr); // kbit/s

@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
 CWebCamApp::CWebCamApp(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -19,6 +21,8 @@ int CWebCamApp::run()
     if (FAILED(hr)) {
         const QString text =
             QStringLiteral("%1 (hr = 0x%2)").arg(QStringLiteral("Failed to start application"), hexCode(hr));
+        // Also for whoever started the recorder from a terminal.
+        std::fprintf(stderr, "WebCam: %s: %s\n", qPrintable(text), qPrintable(why));
         QMessageBox box(QMessageBox::Critical, applicationName(), text + QStringLiteral("\n\n") + why,
                         QMessageBox::Ok);
         box.exec();

@@ -85,18 +85,21 @@ void CWebCamDlg::initDialog()
         preview->setMessage(QStringLiteral("No camera found"));
         return;
     }
-    if (FAILED(hr)) {
-        preview->setMessage(QStringLiteral("Failed to start preview"));
-        QTimer::singleShot(0, this, [this] { message(QStringLiteral("Failed to start preview")); });
-        return;
-    }
-    startPreview();
+    if (FAILED(hr))
+        previewFailed();
+    else
+        startPreview();
 }
 
 void CWebCamDlg::startPreview()
 {
-    if (SUCCEEDED(session->startPreview()))
-        return;
+    if (FAILED(session->startPreview()))
+        previewFailed();
+}
+
+void CWebCamDlg::previewFailed()
+{
+    preview->setVideoShown(false);
     preview->setMessage(QStringLiteral("Failed to start preview"));
     // Told once the window is up, so that the message has a window to belong to.
     QTimer::singleShot(0, this, [this] { message(QStringLiteral("Failed to start preview")); });
@@ -257,12 +260,11 @@ void CWebCamDlg::engineEvent(const CaptureEvent &event)
         preview->setVideoShown(true);
         break;
     case CaptureEvent::Error:
-        preview->setVideoShown(false);
         if (previewStarted) {
+            preview->setVideoShown(false);
             preview->setMessage(QStringLiteral("The camera stopped: %1").arg(event.text));
         } else {
-            preview->setMessage(QStringLiteral("Failed to start preview"));
-            message(QStringLiteral("Failed to start preview"));
+            previewFailed();
         }
         break;
     case CaptureEvent::RecordError:
@@ -296,6 +298,8 @@ void CWebCamDlg::recordStopped(const CaptureEvent &event)
         previewStarted = false;
         if (SUCCEEDED(session->initialize()))
             startPreview();
+        else
+            previewFailed();
         return;
     }
     clip = Clip::Finished;

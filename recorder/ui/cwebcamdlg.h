@@ -62,6 +62,8 @@ private:
 
     void initDialog();
     void startPreview();
+    // Says so in the window and in a message.
+    void previewFailed();
     void startRecording();
     void keepEarlierClip();
     void startHandOff();

@@ -24,7 +24,8 @@ QImage screenOver(QWidget *widget)
 int channels(QRgb colour)
 {
     int mask = 0;
-    for (const auto &[value, bit] : {std::pair{qRed(colour), 4}, std::pair{qGreen(colour), 2}, std::pair{qBlue(colour), 1}}) {
+    for (const auto &[value, bit] :
+         {std::pair{qRed(colour), 4}, std::pair{qGreen(colour), 2}, std::pair{qBlue(colour), 1}}) {
         if (value > 150)
             mask |= bit;
         else if (value > 80)
@@ -43,6 +44,7 @@ private slots:
     void initTestCase();
     void testPatternOnScreen();
     void noCameraSaysSo();
+    void startupFailureIsShown();
 };
 
 void TestWebCamPreview::initTestCase()
@@ -69,7 +71,8 @@ void TestWebCamPreview::testPatternOnScreen()
                                  shot = screenOver(dialog.previewWindow());
                                  seen.clear();
                                  for (int bar = 0; bar < 7; ++bar)
-                                     seen << channels(shot.pixel(shot.width() * (2 * bar + 1) / 14, shot.height() / 3));
+                                     seen << channels(
+                                         shot.pixel(shot.width() * (2 * bar + 1) / 14, shot.height() / 3));
                                  return seen == bars;
                              }()),
                              20000);
@@ -98,6 +101,39 @@ void TestWebCamPreview::noCameraSaysSo()
             light += qGray(shot.pixel(x, y)) > 200 ? 1 : 0;
     }
     QVERIFY2(light > 50, qPrintable(QString::number(light)));
+}
+
+void TestWebCamPreview::startupFailureIsShown()
+{
+    // GStreamer without its plugins: the recorder cannot work and says so before anything else.
+    QTemporaryDir gst;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), gst.filePath(QStringLiteral("none")));
+    environment.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), gst.filePath(QStringLiteral("none")));
+    environment.insert(QStringLiteral("GST_REGISTRY_1_0"), gst.filePath(QStringLiteral("registry.bin")));
+    QProcess recorder;
+    recorder.setProcessEnvironment(environment);
+    recorder.start(QStringLiteral(WEBCAM_PROGRAM), {});
+    QVERIFY(recorder.waitForStarted());
+
+    QString box;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(box = QString::fromLatin1(
+              runTool(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^WebCam$")}, 5000)
+                  .trimmed()))
+             .isEmpty(),
+        20000);
+    QVERIFY(recorder.state() == QProcess::Running);
+    // The user's OK ends the program.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box,
+                                        QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(recorder.waitForFinished(20000));
+    QCOMPARE(recorder.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(recorder.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("Failed to start application (hr = 0x80004005)")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("x264enc")), qPrintable(said));
 }
 
 QTEST_MAIN(TestWebCamPreview)

@@ -7,16 +7,18 @@
 #include "core/platform.h"
 #include "library/clibrarylabel.h"
 #include "library/xmlparser.h"
-#include "shell/mainwindow.h"
 #include "libraryfixture.h"
+#include "shell/mainwindow.h"
 #include "testutils.h"
 #include "ui/cwebcamdlg.h"
 #include "ui/dialogunits.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -34,9 +36,30 @@ bool isAlive(qint64 pid)
 QString recorderWindow()
 {
     return QString::fromLatin1(
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Web Cam$")},
-                5000)
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Web Cam$")}, 5000)
             .trimmed());
+}
+
+// Whether the recorder's window shows the camera's picture: the test pattern's yellow bar,
+// on the screen.
+bool showsPicture(const QString &window)
+{
+    const QByteArray geometry =
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, 5000);
+    QPoint origin;
+    for (const QByteArray &line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    const QRgb pixel = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, origin.x() + 640 * 3 / 14, origin.y() + 160, 1, 1)
+                           .toImage()
+                           .pixel(0, 0);
+    return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) < 80;
 }
 
 // A click on the recorder's one button, where the user sees it.
@@ -101,6 +124,8 @@ void TestWebCamEndToEnd::recordAndImport()
 
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = recorderWindow()).isEmpty(), 30000);
+    // The user presses Start Recording once the picture is there.
+    QTRY_VERIFY_WITH_TIMEOUT(showsPicture(window), 30000);
     clickRecordButton(window);
     // The count-in takes 2.5 s; the clip exists from the moment recording starts.
     const QString clip = cameraRollFolderPath() + QStringLiteral("/WebCamRecord.mp4");
@@ -117,21 +142,24 @@ void TestWebCamEndToEnd::recordAndImport()
     QTRY_VERIFY(!QFileInfo::exists(cameraRollFolderPath()));
 
     // The copy plays: every frame and sample decodes, and it lasts about as long as recorded.
-    QCOMPARE(runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), copy,
-                                               QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}),
+    QCOMPARE(runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), copy,
+                      QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}),
              QByteArray(""));
-    const QJsonObject found = QJsonDocument::fromJson(
-                                  runTool(QStringLiteral("ffprobe"),
-                                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                           QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
-                                           QStringLiteral("json"), copy}))
-                                  .object();
+    const QJsonObject found =
+        QJsonDocument::fromJson(
+            runTool(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
+                     QStringLiteral("json"), copy}))
+            .object();
     QStringList codecs;
     for (const QJsonValue &stream : found.value(QStringLiteral("streams")).toArray())
         codecs << stream[QStringLiteral("codec_name")].toString();
     codecs.sort();
     QCOMPARE(codecs, (QStringList{QStringLiteral("aac"), QStringLiteral("h264")}));
-    const double duration = found.value(QStringLiteral("format"))[QStringLiteral("duration")].toString().toDouble();
+    const double duration =
+        found.value(QStringLiteral("format"))[QStringLiteral("duration")].toString().toDouble();
     qInfo("imported clip: %.3f s", duration);
     QVERIFY2(duration > 1.5 && duration < 4.0, qPrintable(QString::number(duration)));
     QVERIFY(QFileInfo::exists(studio.libraryTileList().first()->thumbPath()));

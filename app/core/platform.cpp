@@ -66,3 +66,10 @@ QString mplayerProgram()
     const QString beside = executableIn(programFolderPath(), QStringLiteral("mplayer"));
     return beside.isEmpty() ? onPath(QStringLiteral("mplayer")) : beside;
 }
+
+QString webCamProgram()
+{
+    const QString name = windowsVersion() > Windows7 ? QStringLiteral("WebCam8") : QStringLiteral("WebCam");
+    const QString beside = executableIn(programFolderPath(), name);
+    return beside.isEmpty() ? onPath(name) : beside;
+}

@@ -29,3 +29,6 @@ QString toolFolderPath();
 QString ffmpegProgram();
 // The mplayer to start: the copy beside the program when present, else the one on PATH.
 QString mplayerProgram();
+// The webcam recorder to start: beside the program when present, else on PATH. Its name is
+// WebCam, or WebCam8 when the Windows version value says Windows 8 or later.
+QString webCamProgram();

@@ -118,6 +118,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showLibrary();
     showAlbum();
+    startWebcamServer();
 
     QTimer::singleShot(3000, this, &MainWindow::initMainWindow);
 
@@ -501,9 +502,7 @@ void MainWindow::on_exportBtn_clicked()
     }
 }
 
-// Rotation, the webcam and sharing come with their own windows; until then their buttons
-// do nothing.
-void MainWindow::on_webCamBtn_clicked() {}
+// Rotation and sharing come with their own windows; until then their buttons do nothing.
 void MainWindow::on_rotateBtn_clicked() {}
 void MainWindow::on_youtubeBtn_clicked() {}
 void MainWindow::on_facebookBtn_clicked() {}

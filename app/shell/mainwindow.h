@@ -25,6 +25,7 @@ class CImageWatermark;
 class CImportWidget;
 class CMail;
 class CTextWatermark;
+class CWebcamServer;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
 class QLayout;
@@ -66,6 +67,9 @@ public:
     CImportWidget *importDialogWidget() const { return importDialog; }
     // The mail dialog of the last opening, or null.
     CMail *mailDialogWidget() const;
+    CWebcamServer *webcamLink() const { return webcamServer; }
+    // The process id of the recorder the Camera button started last, 0 before that.
+    qint64 webCamProcessId() const { return webCamPid; }
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -144,6 +148,9 @@ public slots:
     void on_actionONline_Tutorials_triggered();
     void on_actionAbout_Orvantis_triggered();
     void on_actionTwitter_triggered();
+
+    // Imports the recorder's camera roll into the library, then removes it.
+    void importCameraRoll();
 
     // The text watermark editor.
     void showTextWatermarkDlg();
@@ -238,6 +245,7 @@ private:
     int totalSeconds() const;
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
+    void startWebcamServer();
 
     void createEditors();
     // Pauses a playing video on the frame the editors draw on.
@@ -312,4 +320,9 @@ private:
     int baseX = 0;
     int baseY = 0;
     QStringList addedPicturePaths;
+
+    CWebcamServer *webcamServer = nullptr;
+    qint64 webCamPid = 0;
+    bool cameraRollBusy = false;
+    bool cameraRollAgain = false;
 };

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <memory>

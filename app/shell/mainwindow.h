@@ -26,9 +26,12 @@ class CImportWidget;
 class CTextWatermark;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
+class QDialog;
 class QLayout;
 class QProgressDialog;
+class QPushButton;
 class TextWatermarkDlg;
+class ToolbarTips;
 class watermarkLabel;
 
 namespace Ui {
@@ -80,6 +83,8 @@ public:
     QStringList addedPictures() const { return addedPicturePaths; }
     // The rows of the list of applied watermarks, top to bottom.
     QList<CWatermarkListWidget *> watermarkRows() const;
+    // The tip a toolbar button shows now: what it does, or what it waits for while disabled.
+    QString toolbarTip(const QPushButton *button) const;
 
 signals:
     void stopProcess();
@@ -236,7 +241,11 @@ private:
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
 
+    void setUpToolbar();
+    QString neededFirst(const QPushButton *button) const;
     void createEditors();
+    // Shows a watermark editor where it leaves the preview in sight.
+    void showEditor(QDialog *editor);
     // Pauses a playing video on the frame the editors draw on.
     void pauseForEditing();
     // Loads the paused frame; mplayer may still be writing it, so a few tries.
@@ -271,6 +280,7 @@ private:
     QString toolFolder;
     QProgressDialog *loadingDialog = nullptr;
     watermarkLabel *preview = nullptr;
+    ToolbarTips *toolbarTips = nullptr;
 
     QList<CLibraryLabel *> libraryTiles;
     QList<CLibraryLabel *> albumTiles;

@@ -62,16 +62,16 @@ QImage grabScreen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// With ORVANTIS_SESSION_SHOTS naming a folder, the screen at the moments worth seeing is saved
-// there as `name`.png (scripts/screenshots uses this).
-void keepShot(const QString &name, const QRect &area = QRect())
+// With ORVANTIS_SESSION_SHOTS naming a folder, `area` of the screen at the moments worth seeing
+// is saved there as `name`.png (scripts/screenshots uses this).
+void keepShot(const QString &name, const QRect &area)
 {
     const QString folder = qEnvironmentVariable("ORVANTIS_SESSION_SHOTS");
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
     const QImage screen = grabScreen();
-    (area.isValid() ? screen.copy(area) : screen).save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    screen.copy(area & screen.rect()).save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
 }
 
 // The visible top-level window with exactly this title; empty while there is none.
@@ -418,7 +418,6 @@ void TestDesktopSession::firstSession()
     QVERIFY2(!importWindow.isEmpty(), "the import dialog did not appear");
     const auto importForm = laidOut(std::make_unique<CImportWidget>());
     auto *tree = importForm->findChild<QTreeView *>(QStringLiteral("treeView"));
-    keepShot(QStringLiteral("import-dialog"));
     const QRect treeOnScreen(innerRect(importWindow).topLeft() + tree->mapTo(importForm.get(), QPoint(0, 0)),
                              tree->size());
     // A click on the first row gives the tree the keyboard; typing then selects the folder.
@@ -440,7 +439,6 @@ void TestDesktopSession::firstSession()
     int foundRow = -1;
     QTRY_VERIFY_WITH_TIMEOUT((foundRow = highlightedRow(grabScreen())) > 0 && foundRow != clickedRow, 5000);
     clickAt(QPoint(treeOnScreen.left() + 150, foundRow));
-    keepShot(QStringLiteral("import-folder"));
     const auto *selectAll = importForm->findChild<QPushButton *>(QStringLiteral("selectAllButton"));
     const auto *importNow = importForm->findChild<QPushButton *>(QStringLiteral("importButton"));
     QTest::qWait(500);
@@ -506,6 +504,9 @@ void TestDesktopSession::firstSession()
                                  <= inkWidth / 10,
                              5000);
     qInfo("text on the preview %d px wide, %d expected", textBox.width(), inkWidth);
+    // The window manager's title bars lie above the inner rectangles.
+    const QMargins titleBars(4, 30, 4, 4);
+    keepShot(QStringLiteral("text-editor"), (mainRect | editor) + titleBars);
     QVERIFY(textBox.right() > view.width() - 20 && textBox.bottom() > view.height() - 20);
 
     clickOn(textWindow, text->txtWatermarkAplyBtn);
@@ -521,6 +522,8 @@ void TestDesktopSession::firstSession()
         QCOMPARE(changedBox(bareFrame, viewOf(screen), lowerRight), textBox);
     }
 
+    keepShot(QStringLiteral("text-applied"), mainRect + titleBars);
+
     // The image editor: a stamp at placement 1.
     clickAt(imageButton);
     const QString imageWindow = awaitWindow(QStringLiteral("Image Watermark"));
@@ -533,6 +536,7 @@ void TestDesktopSession::firstSession()
     const QRect upperLeft(0, 0, view.width() / 2, view.height() / 3);
     QTRY_VERIFY_WITH_TIMEOUT(changedBox(bareFrame, viewOf(grabScreen()), upperLeft).width() > 50, 5000);
     QVERIFY(editorGreyShare(viewOf(grabScreen())) < 0.02);
+    keepShot(QStringLiteral("image-editor"), (mainRect | editor) + titleBars);
     clickOn(imageWindow, imageForm->form()->imgWatermarkAplyBtn);
     awaitGone(QStringLiteral("Image Watermark"));
     for (int look = 0; look < 4; ++look) {
@@ -544,6 +548,8 @@ void TestDesktopSession::firstSession()
         QVERIFY(changedBox(bareFrame, viewOf(screen), upperLeft).width() > 50);
         QCOMPARE(changedBox(bareFrame, viewOf(screen), lowerRight), textBox);
     }
+
+    keepShot(QStringLiteral("both-applied"), mainRect + titleBars);
 
     // Export with Create Album.
     QVERIFY(pixelsApart(iconAt(screen, exportButton), exportDisabled) > 40);
@@ -579,8 +585,6 @@ void TestDesktopSession::firstSession()
     QVERIFY(videoText.width() >= scaled * 0.9 && videoText.width() <= scaled * 1.25);
 
     // The album tile shows its thumbnail.
-    qInfo("exported after %lld ms", session.elapsed());
-    keepShot(QStringLiteral("album"));
     QTRY_VERIFY_WITH_TIMEOUT(colourShare(selectedTileThumbnail(grabScreen(), panels)) > 0.3, 10000);
     qInfo("session took %lld ms", session.elapsed());
 }

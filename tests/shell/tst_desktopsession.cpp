@@ -30,6 +30,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -302,6 +303,9 @@ private:
     // Passes a window of this process over the video area and takes it away again, as any
     // window the user moves across the studio does: the area is exposed and drawn anew.
     void coverView();
+    // The paused frame with its watermarks stays on top of mplayer's picture, also when the
+    // area is drawn anew: looked at `looks` times, covered and uncovered every other time.
+    void watchPreview(int looks, const std::function<bool(const QImage &view)> &watermarksShown);
     QString awaitWindow(const QString &title);
     void awaitGone(const QString &title);
     QImage viewOf(const QImage &screen) const { return screen.copy(view); }
@@ -369,6 +373,18 @@ void TestDesktopSession::coverView()
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
     QTest::qWait(200);
     cover.hide();
+}
+
+void TestDesktopSession::watchPreview(int looks, const std::function<bool(const QImage &view)> &watermarksShown)
+{
+    for (int look = 0; look < looks; ++look) {
+        if (look % 2)
+            coverView();
+        QTest::qWait(300);
+        const QImage screen = grabScreen();
+        QVERIFY2(previewOnTop(screen), qPrintable(QStringLiteral("look %1: mplayer's picture instead of the preview").arg(look)));
+        QVERIFY2(watermarksShown(viewOf(screen)), qPrintable(QStringLiteral("look %1: watermarks missing").arg(look)));
+    }
 }
 
 QString TestDesktopSession::awaitWindow(const QString &title)
@@ -511,16 +527,9 @@ void TestDesktopSession::firstSession()
 
     clickOn(textWindow, text->txtWatermarkAplyBtn);
     awaitGone(QStringLiteral("Text Watermark"));
-    // The paused frame with the watermark stays on top of mplayer's picture after Apply, also
-    // when the area is drawn anew.
-    for (int look = 0; look < 6; ++look) {
-        if (look % 2)
-            coverView();
-        QTest::qWait(300);
-        screen = grabScreen();
-        QVERIFY2(previewOnTop(screen), qPrintable(QStringLiteral("look %1: mplayer's picture instead of the preview").arg(look)));
-        QCOMPARE(changedBox(bareFrame, viewOf(screen), lowerRight), textBox);
-    }
+    watchPreview(6, [&](const QImage &shown) { return changedBox(bareFrame, shown, lowerRight) == textBox; });
+    if (QTest::currentTestFailed())
+        return;
 
     keepShot(QStringLiteral("text-applied"), mainRect + titleBars);
 
@@ -539,15 +548,12 @@ void TestDesktopSession::firstSession()
     keepShot(QStringLiteral("image-editor"), (mainRect | editor) + titleBars);
     clickOn(imageWindow, imageForm->form()->imgWatermarkAplyBtn);
     awaitGone(QStringLiteral("Image Watermark"));
-    for (int look = 0; look < 4; ++look) {
-        if (look % 2)
-            coverView();
-        QTest::qWait(300);
-        screen = grabScreen();
-        QVERIFY(previewOnTop(screen));
-        QVERIFY(changedBox(bareFrame, viewOf(screen), upperLeft).width() > 50);
-        QCOMPARE(changedBox(bareFrame, viewOf(screen), lowerRight), textBox);
-    }
+    watchPreview(4, [&](const QImage &shown) {
+        return changedBox(bareFrame, shown, upperLeft).width() > 50 && changedBox(bareFrame, shown, lowerRight) == textBox;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    screen = grabScreen();
 
     keepShot(QStringLiteral("both-applied"), mainRect + titleBars);
 

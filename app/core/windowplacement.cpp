@@ -52,7 +52,7 @@ QRect editorPlace(const QSize &size, const QRect &preview, const QRect &window, 
     const int top = keptInside(QRect(QPoint(screen.left(), preview.top()), size), screen).top();
     return clearPlace(size,
                       {QPoint(preview.left() - size.width(), top), QPoint(window.right() + 1, top),
-                       QPoint(window.left() - size.width(), top), QPoint(preview.right() + 1, top)},
+                       QPoint(preview.right() + 1, top)},
                       preview, screen);
 }
 

@@ -22,8 +22,9 @@ QRect keptInside(const QRect &frame, const QRect &screen);
 QRect clearPlace(const QSize &size, const QList<QPoint> &corners, const QRect &keep, const QRect &screen);
 
 // A watermark editor of `size` beside the preview, its top level with the preview's: over the
-// panel left of the preview, else beside the main window `window` on its right or its left,
-// else right of the preview; always inside `screen`.
+// panel left of the preview, else beside the main window `window` on its right, else right of
+// the preview over the list of applied watermarks; always inside `screen`. (Left of the main
+// window is never clear when left of the preview is not.)
 QRect editorPlace(const QSize &size, const QRect &preview, const QRect &window, const QRect &screen);
 
 // A question of `size` that belongs to the window framed by `owner` and must leave the top

@@ -10,7 +10,7 @@ class QWidget;
 
 // Where the studio's own windows open, so that what the user is working on stays in sight.
 // Rectangles are window frames (decorations included) in screen coordinates; the arithmetic
-// needs no widgets, the last three functions apply it to real windows.
+// needs no widgets; the functions from decorationOf on apply it to real windows.
 
 // `frame` moved as little as possible to lie inside `screen`. A frame larger than the screen
 // keeps its top or left edge on it, so its title bar can still be reached.

@@ -7,7 +7,6 @@
 
 #include "core/buttonstyle.h"
 #include "toolbartips.h"
-#include "watermark/watermarklabel.h"
 
 void MainWindow::setUpToolbar()
 {

@@ -1,14 +1,37 @@
 #include "buttonstyle.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString iconFolder = QStringLiteral(":/image/watermarkimages/ButtonIcons/");
+
+} // namespace
+
 QString iconButtonStyle(const QString &objectName, const QString &normal, const QString &hover,
                         const QString &pressed)
 {
-    return QStringLiteral("QPushButton#%1 {\n background-image: url(:/image/watermarkimages/ButtonIcons/%2);\n"
-                          " border: none;\n}\n\nQPushButton#%1:hover{\n background-image: "
-                          "url(:/image/watermarkimages/ButtonIcons/%3);\n border: none;\n}\n\n "
-                          "QPushButton#%1:pressed {\n background-image: url(:/image/watermarkimages/ButtonIcons/%4);\n"
-                          " border: none;\n }")
-        .arg(objectName, normal, hover, pressed);
+    QString style = QStringLiteral("QPushButton#%1 {\n background-image: url(:/image/watermarkimages/ButtonIcons/%2);\n"
+                                   " border: none;\n}\n\nQPushButton#%1:hover{\n background-image: "
+                                   "url(:/image/watermarkimages/ButtonIcons/%3);\n border: none;\n}\n\n "
+                                   "QPushButton#%1:pressed {\n background-image: url(:/image/watermarkimages/ButtonIcons/%4);\n"
+                                   " border: none;\n }")
+                        .arg(objectName, normal, hover, pressed);
+    // Last, so that it wins over the rules above; left out for an icon drawn without one, as a
+    // missing picture would show no button at all.
+    const QString disabled = disabledIconName(normal);
+    if (QFile::exists(iconFolder + disabled))
+        style += QStringLiteral("\n\nQPushButton#%1:disabled {\n background-image: url(%2%3);\n border: none;\n}")
+                     .arg(objectName, iconFolder, disabled);
+    return style;
+}
+
+QString disabledIconName(const QString &iconName)
+{
+    static const QRegularExpression state(QStringLiteral("(?:_active|_hover)?(_\\d+x\\d+\\.png)$"));
+    QString name = iconName;
+    return name.replace(state, QStringLiteral("_disabled\\1"));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/tilelook.h"
 #include "core/clinklable.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -11,6 +12,9 @@
 namespace {
 
 const QSize tileSize(260, 70);
+// ffmpeg writes a thumbnail within a second or two of the import; a busy machine gets longer.
+constexpr int thumbnailCheckMs = 200;
+constexpr int thumbnailChecks = 150;
 
 } // namespace
 
@@ -19,6 +23,8 @@ CLibraryLabel::CLibraryLabel(const QStringList &texts, QWidget *parent)
 {
     setFixedSize(tileSize);
     setMouseTracking(true);
+    thumbnailWatch.setInterval(thumbnailCheckMs);
+    connect(&thumbnailWatch, &QTimer::timeout, this, &CLibraryLabel::checkThumbnail);
     setStyleSheet(QStringLiteral("QLabel {\n color: gray;\n}\n\nQRadioButton {\n color: gray;\n}\n\n"
                                  "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n"));
 
@@ -54,11 +60,49 @@ CLibraryLabel::CLibraryLabel(const QStringList &texts, QWidget *parent)
 void CLibraryLabel::setThumbPath(const QString &path)
 {
     thumbnailPath = path;
-    const QPixmap picture(path);
-    if (picture.isNull())
+    thumbnailStamp = QDateTime();
+    thumbnailBytes = -1;
+    thumbnailWatch.stop();
+    if (loadThumbnail() || path.isEmpty())
+        return;
+    thumbnailChecksLeft = thumbnailChecks;
+    thumbnailWatch.start();
+}
+
+bool CLibraryLabel::hasThumbnail() const
+{
+    return !thumbnail->pixmap().isNull();
+}
+
+bool CLibraryLabel::loadThumbnail()
+{
+    const QPixmap picture(thumbnailPath);
+    if (picture.isNull()) {
         thumbnail->clear();
-    else
-        thumbnail->setPixmap(picture.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        return false;
+    }
+    thumbnail->setPixmap(picture.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return true;
+}
+
+void CLibraryLabel::checkThumbnail()
+{
+    // Shown at once, and again whenever the file still changes: a picture read while ffmpeg
+    // was writing it may be cut short.
+    const QFileInfo file(thumbnailPath);
+    const bool changed = file.exists()
+                         && (file.size() != thumbnailBytes || file.lastModified() != thumbnailStamp);
+    if (changed) {
+        thumbnailBytes = file.size();
+        thumbnailStamp = file.lastModified();
+        loadThumbnail();
+    } else if (hasThumbnail()) {
+        // Unchanged since it was shown: written in full.
+        thumbnailWatch.stop();
+        return;
+    }
+    if (--thumbnailChecksLeft <= 0)
+        thumbnailWatch.stop();
 }
 
 void CLibraryLabel::setSelected(bool on)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QLabel>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class CLinkLable;
@@ -20,8 +22,10 @@ public:
     QString thumbPath() const { return thumbnailPath; }
     void setId(const QString &id) { itemId = id; }
     void setFilePath(const QString &path) { videoPath = path; }
-    // Stores the path and shows the picture found there (after a rotation, say).
+    // Stores the path and shows the picture found there (after a rotation, say). A picture that
+    // is not there yet is shown as soon as it is: ffmpeg may still be writing it.
     void setThumbPath(const QString &path);
+    bool hasThumbnail() const;
     bool isSelected() const { return selected; }
     void setSelected(bool on);
     bool isHovered() const { return hover; }
@@ -43,6 +47,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // Shows the picture at thumbnailPath; false while there is none to show.
+    bool loadThumbnail();
+    void checkThumbnail();
+
     QString itemId;
     QString videoPath;
     QString thumbnailPath;
@@ -53,4 +61,9 @@ private:
     QLabel *sizeLabel = nullptr;
     QLabel *resolutionLabel = nullptr;
     QLabel *durationLabel = nullptr;
+    // Looks for a thumbnail that is missing or still being written, for a while.
+    QTimer thumbnailWatch;
+    int thumbnailChecksLeft = 0;
+    QDateTime thumbnailStamp;
+    qint64 thumbnailBytes = -1;
 };

@@ -8,6 +8,7 @@
 #include "core/childprocess.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
+#include "core/windowplacement.h"
 #include "watermark/cwatermark.h"
 
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -37,16 +39,26 @@ QString chooseFolderPrompt()
     return QStringLiteral("Choose folder...");
 }
 
-bool askOverwrite(QWidget *parent, const QString &output)
+bool askOverwrite(QWidget *parent, const QString &output, int fieldsHeight)
 {
     QMessageBox box(parent);
     box.setIconPixmap(QPixmap(QStringLiteral(":/images/ferravel_images/MainWindow/LumivaneIcon.png")));
     box.setObjectName(QStringLiteral("msgBox"));
-    box.setStyleSheet(QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);}"));
+    // Framed: it has the export dialog's colour and, without a window manager, no title bar.
+    box.setStyleSheet(QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);"
+                                     " border: 1px solid rgb(150, 150, 150);}"));
     box.setWindowTitle(QStringLiteral("Ferravel"));
     box.setText(output + QStringLiteral(" already exists.\n\nDo you want to overwrite it?"));
     box.addButton(QMessageBox::Yes);
     QPushButton *no = box.addButton(QMessageBox::No);
+    // Clear of the fields that name the file it asks about.
+    box.layout()->activate();
+    box.resize(box.sizeHint());
+    const QMargins decoration = decorationOf(&box, parent->window());
+    placeWindow(&box,
+                questionPlace(frameSizeOf(&box, decoration), parent->window()->frameGeometry(),
+                              fieldsHeight + decoration.top(), availableScreenOf(parent)),
+                decoration);
     box.exec();
     return box.clickedButton() != no;
 }
@@ -235,7 +247,7 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
         backToReady();
         return false;
     }
-    if (QFileInfo::exists(output) && !askOverwrite(this, output)) {
+    if (QFileInfo::exists(output) && !askOverwrite(this, output, ui->grbFileSettings->geometry().bottom() + 1)) {
         backToReady();
         return false;
     }

@@ -2,12 +2,15 @@
 
 #include <QTime>
 
-QStringList playerArguments(const QString &video, quint64 windowId)
+QStringList playerArguments(const QString &video, quint64 windowId, const QSize &windowSize)
 {
+    QString filters = QStringLiteral("screenshot");
+    if (!windowSize.isEmpty())
+        filters += QStringLiteral(",expand=:::::%1/%2").arg(windowSize.width()).arg(windowSize.height());
     return {QStringLiteral("-vo"),        QStringLiteral("xv,x11,"),
             QStringLiteral("-zoom"),      QStringLiteral("-loop"),
             QStringLiteral("0"),          QStringLiteral("-vf"),
-            QStringLiteral("screenshot"), QStringLiteral("-slave"),
+            filters,                      QStringLiteral("-slave"),
             QStringLiteral("-wid"),       QString::number(windowId),
             QStringLiteral("-osdlevel"),  QStringLiteral("0"),
             QStringLiteral("--"),         video};

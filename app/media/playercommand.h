@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,10 @@
 // and -zoom lets x11 scale the picture to the window. The screenshot filter makes the
 // "screenshot" command work. The video comes after "--", so a name starting with "-" is
 // never read as an option.
-QStringList playerArguments(const QString &video, quint64 windowId);
+// With a `windowSize`, the picture is first padded with black bars to the window's
+// proportions, so that scaling it to the window keeps its own (the screenshot filter comes
+// before the padding and still saves the bare frame).
+QStringList playerArguments(const QString &video, quint64 windowId, const QSize &windowSize = QSize());
 
 // The commands written to the slave's standard input.
 QByteArray screenshotCommand();

@@ -2,15 +2,16 @@
 
 #include "ui_mainwindow.h"
 
-#include "core/appfolders.h"
-#include "core/buttonstyle.h"
-#include "core/childprocess.h"
 #include "caboutwidget.h"
+#include "sliderjump.h"
+#include "wizard.h"
+
+#include "core/appfolders.h"
+#include "core/childprocess.h"
 #include "core/companionbundles.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
 #include "core/unfinishedfile.h"
-#include "wizard.h"
 
 #include "library/cimportwidget.h"
 #include "library/clibrarylabel.h"
@@ -68,18 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->scrollArea_2->setFrameShape(QFrame::NoFrame);
     ui->scrollArea_3->setFrameShape(QFrame::NoFrame);
 
-    const std::pair<QPushButton *, const char *> toolbar[] = {
-        {ui->importBtn, "import"}, {ui->kestrelviewBtn, "device"}, {ui->deleteBtn, "delete"},
-        {ui->playBtn, "play"},     {ui->pauseBtn, "pause"},        {ui->stopBtn, "stop"},
-        {ui->imgWMBtn, "watermarkvideo"}, {ui->txtWMBtn, "watermarktext"}, {ui->exportBtn, "export"},
-        {ui->facebookBtn, "facebook"}, {ui->mailBtn, "email"},     {ui->myspaceBtn, "myspace"},
-        {ui->webCamBtn, "webcam"}, {ui->youtubeBtn, "youtube"},    {ui->rotateBtn, "rotateleft"}};
-    for (const auto &[button, word] : toolbar) {
-        const QString stem = QStringLiteral("icon_%1_01").arg(QLatin1String(word));
-        button->setStyleSheet(iconButtonStyle(button->objectName(), stem + QStringLiteral("_32x32.png"),
-                                              stem + QStringLiteral("_hover_32x32.png"),
-                                              stem + QStringLiteral("_active_32x32.png")));
-    }
+    setUpToolbar();
     setAcceptDrops(true);
 
     for (const Outcome &step : {setUpDataFolders(), parser.ensureDocument()}) {
@@ -107,6 +97,16 @@ MainWindow::MainWindow(QWidget *parent)
     ui->viewWdgt->setStyleSheet(QStringLiteral("QWidget#viewWdgt {\n background-color: rgb(12, 12, 12);\n}\n"));
     ui->viewWdgt->setAttribute(Qt::WA_StyledBackground);
     preview = new watermarkLabel(ui->viewWdgt);
+    // mplayer draws straight into viewWdgt's X11 window, over anything Qt paints there. As a
+    // native child window the preview lies above that drawing, so while it is shown the
+    // paused frame and its watermarks stay on screen whatever mplayer does. (A native child
+    // cannot be see-through; it paints the view's own dark background instead.)
+    preview->setAttribute(Qt::WA_NativeWindow);
+    preview->setAttribute(Qt::WA_TranslucentBackground, false);
+    preview->setAutoFillBackground(true);
+    QPalette dark = preview->palette();
+    dark.setColor(QPalette::Window, QColor(12, 12, 12));
+    preview->setPalette(dark);
     connect(this, &MainWindow::changeWatemark, preview, &watermarkLabel::chnageWatermark);
     connect(&sizeProbe, &VideoSizeProbe::videoSizeChanged, preview, &watermarkLabel::setVideoSize);
     createEditors();
@@ -131,6 +131,8 @@ MainWindow::MainWindow(QWidget *parent)
     updateDeleteButton();
     playbackTimer.setInterval(1000);
     connect(&playbackTimer, &QTimer::timeout, this, &MainWindow::updateMediaProgressIndicator);
+    // A click on the time slider's groove seeks there, as letting go of the handle does.
+    connect(new SliderJump(ui->videoSlider), &SliderJump::jumped, this, &MainWindow::on_videoSlider_sliderReleased);
     ui->videoTimeLbl->setText(QStringLiteral(" 00:00:00 "));
     ui->playTimeLbl->setText(QStringLiteral(" 00:00:00 "));
 }
@@ -555,7 +557,8 @@ void MainWindow::startPlayer()
         if (error == QProcess::FailedToStart)
             playerFailedToStart(process);
     });
-    process->start(mplayerProgram(), playerArguments(currentVideoPath, quint64(ui->viewWdgt->winId())));
+    process->start(mplayerProgram(),
+                   playerArguments(currentVideoPath, quint64(ui->viewWdgt->winId()), ui->viewWdgt->size()));
 
     // A new slave starts at the beginning of the video.
     elapsedSeconds = 0;

@@ -28,9 +28,12 @@ class CTextWatermark;
 class CWebcamServer;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
+class QDialog;
 class QLayout;
 class QProgressDialog;
+class QPushButton;
 class TextWatermarkDlg;
+class ToolbarTips;
 class watermarkLabel;
 
 namespace Ui {
@@ -87,6 +90,8 @@ public:
     QStringList addedPictures() const { return addedPicturePaths; }
     // The rows of the list of applied watermarks, top to bottom.
     QList<CWatermarkListWidget *> watermarkRows() const;
+    // The tip a toolbar button shows now: what it does, or what it waits for while disabled.
+    QString toolbarTip(const QPushButton *button) const;
 
 signals:
     void stopProcess();
@@ -247,7 +252,11 @@ private:
     void on_twitBtn_clicked();
     void startWebcamServer();
 
+    void setUpToolbar();
+    QString neededFirst(const QPushButton *button) const;
     void createEditors();
+    // Shows a watermark editor where it leaves the preview in sight.
+    void showEditor(QDialog *editor);
     // Pauses a playing video on the frame the editors draw on.
     void pauseForEditing();
     // Loads the paused frame; mplayer may still be writing it, so a few tries.
@@ -283,6 +292,7 @@ private:
     QString toolFolder;
     QProgressDialog *loadingDialog = nullptr;
     watermarkLabel *preview = nullptr;
+    ToolbarTips *toolbarTips = nullptr;
 
     QList<CLibraryLabel *> libraryTiles;
     QList<CLibraryLabel *> albumTiles;

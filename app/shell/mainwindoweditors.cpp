@@ -11,6 +11,7 @@
 #include "core/appfolders.h"
 #include "core/buttonstyle.h"
 #include "core/messageboxes.h"
+#include "core/windowplacement.h"
 
 #include "media/playercommand.h"
 #include "watermark/ccolorlabel.h"
@@ -169,6 +170,19 @@ void MainWindow::editorFinished(bool image)
         preview->show();
 }
 
+void MainWindow::showEditor(QDialog *editor)
+{
+    // Beside the preview, wherever the main window stands now: the user watches the watermark
+    // there while changing it.
+    const QRect preview(ui->viewWdgt->mapToGlobal(QPoint(0, 0)), ui->viewWdgt->size());
+    const QMargins decoration = decorationOf(editor, this);
+    const QRect frame = editorPlace(frameSizeOf(editor, decoration), preview, frameGeometry(), availableScreenOf(this));
+    placeWindow(editor, frame, decoration);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
 void MainWindow::on_txtWMBtn_clicked()
 {
     if (editorPending)
@@ -212,7 +226,7 @@ void MainWindow::showTextWatermarkDlg()
         if (textDialog->isVisible())
             watermarkTxtBox_textChanged();
     });
-    textDialog->show();
+    showEditor(textDialog);
 }
 
 void MainWindow::showImageWatermarkDlg()
@@ -237,7 +251,7 @@ void MainWindow::showImageWatermarkDlg()
     preview->show();
     if (!thumbnails.isEmpty())
         refreshWatermark(thumbnails.first());
-    imageDialog->show();
+    showEditor(imageDialog);
 }
 
 void MainWindow::resetTextEditor()
@@ -512,7 +526,7 @@ void MainWindow::editTextWatermark(CTextWatermark *watermark)
     preview->selectEditedText(watermark);
     textDialog->loadFrom(watermark);
     textDialog->colorSwatch()->showColor(watermark->color());
-    textDialog->show();
+    showEditor(textDialog);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -775,7 +789,7 @@ void MainWindow::editImageWatermark(CImageWatermark *watermark)
     imageBackup = preview->cloneImageWatermark(watermark);
     preview->selectEditedImage(watermark);
     playBackImage(watermark);
-    imageDialog->show();
+    showEditor(imageDialog);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -17,6 +17,10 @@ public:
     explicit CAlertSheetWidget(QWidget *parent = nullptr);
     ~CAlertSheetWidget() override;
 
+    // At most its own 406 pixels wide and no wider than `width`, as high as the wrapped
+    // message then needs.
+    void fitToWidth(int width);
+
 signals:
     void notifyDontApply();
     void notifyApply();

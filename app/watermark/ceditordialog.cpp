@@ -1,6 +1,7 @@
 #include "ceditordialog.h"
 
 #include "calertsheetwidget.h"
+#include "core/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -48,9 +49,17 @@ bool CEditorDialog::holdForAlert()
         connect(alert.get(), &CAlertSheetWidget::notifyApply, this, &CEditorDialog::onAlertClickApply);
         connect(alert.get(), &CAlertSheetWidget::notifyDontApply, this, &CEditorDialog::onAlertClickDontApply);
     }
-    alert->move(pos());
+    // Over the editor's lower edge, where its own Apply and Cancel are (the sheet answers for
+    // them): the text and settings it asks about stay in sight above it.
+    alert->fitToWidth(width());
+    const QMargins decoration = decorationOf(alert.get(), this);
+    const QRect editor = frameGeometry();
+    const QSize sheet = frameSizeOf(alert.get(), decoration);
+    const QPoint corner(editor.left() + (editor.width() - sheet.width()) / 2, editor.bottom() + 1 - sheet.height());
+    placeWindow(alert.get(), keptInside(QRect(corner, sheet), availableScreenOf(this)), decoration);
     alert->setWindowTitle(windowTitle());
     alert->show();
+    alert->raise();
     return true;
 }
 

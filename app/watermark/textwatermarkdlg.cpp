@@ -6,6 +6,9 @@
 #include "ctextwatermark.h"
 
 #include <QFontDatabase>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     : CEditorDialog(QStringLiteral("txtP"), parent)
@@ -22,6 +25,7 @@ TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     swatch->setFixedSize(24, 24);
     ui->colorLayout->addWidget(swatch);
 
+    ui->cmbSize->installEventFilter(this);
     connect(ui->fontComboBox, &QFontComboBox::currentFontChanged, this, &TextWatermarkDlg::findSizes);
     findSizes(ui->fontComboBox->currentFont());
     on_txtP1_clicked();
@@ -38,9 +42,7 @@ void TextWatermarkDlg::loadFrom(const CTextWatermark *watermark)
     font.fromString(watermark->fontFamily());
     loading = true;
     ui->fontComboBox->setCurrentFont(font);
-    const int size = ui->cmbSize->findText(QString::number(watermark->fontSize()));
-    if (size >= 0)
-        ui->cmbSize->setCurrentIndex(size);
+    selectSize(watermark->fontSize());
     loading = false;
     emitPlacement(watermark->gridPlacement());
     ui->txtRotateSlider->setValue(watermark->rotation());
@@ -56,6 +58,52 @@ void TextWatermarkDlg::emitPlacement(int placement)
                                         &TextWatermarkDlg::p9clicked};
     if (placement >= 1 && placement <= 9)
         emit(this->*placements[placement - 1])();
+}
+
+bool TextWatermarkDlg::selectSize(int size)
+{
+    QComboBox *sizes = ui->cmbSize;
+    int index = sizes->findText(QString::number(size), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        if (!sizes->isEditable() || size < smallestTypedSize || size > largestTypedSize)
+            return false;
+        index = 0;
+        while (index < sizes->count() && sizes->itemText(index).toInt() < size)
+            ++index;
+        const QSignalBlocker quiet(sizes);
+        sizes->insertItem(index, QString::number(size));
+    }
+    sizes->setCurrentIndex(index);
+    return true;
+}
+
+void TextWatermarkDlg::commitTypedSize()
+{
+    QComboBox *sizes = ui->cmbSize;
+    if (!sizes->isEditable())
+        return;
+    bool number = false;
+    const int size = sizes->currentText().trimmed().toInt(&number, 10);
+    if (!number || !selectSize(size)) {
+        // Nothing the box can use: it shows the size in use again.
+        sizes->setEditText(sizes->itemText(sizes->currentIndex()));
+        return;
+    }
+    sizes->setEditText(QString::number(size));
+}
+
+bool TextWatermarkDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The box has the focus and hands keys to its line edit itself, so the box is watched.
+    if (event->type() == QEvent::KeyPress && watched == ui->cmbSize && ui->cmbSize->isEditable()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter in the size box takes the typed size; it does not press Apply.
+            commitTypedSize();
+            return true;
+        }
+    }
+    return CEditorDialog::eventFilter(watched, event);
 }
 
 void TextWatermarkDlg::findSizes(const QFont &font)
@@ -75,7 +123,19 @@ void TextWatermarkDlg::findSizes(const QFont &font)
     for (int size : sizes)
         ui->cmbSize->addItem(QString::number(size));
     ui->cmbSize->setEditable(scalable);
+    if (QLineEdit *typed = ui->cmbSize->lineEdit()) {
+        // Sizes are typed as whole points; the list takes a typed one in its order itself.
+        ui->cmbSize->setInsertPolicy(QComboBox::NoInsert);
+        typed->setValidator(new QIntValidator(smallestTypedSize, largestTypedSize, typed));
+        connect(typed, &QLineEdit::editingFinished, this, &TextWatermarkDlg::commitTypedSize, Qt::UniqueConnection);
+    }
     ui->cmbSize->blockSignals(false);
+    // A size typed before stays when the new font's list can take it.
+    bool number = false;
+    const int typedSize = remembered.toInt(&number, 10);
+    if (number && ui->cmbSize->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0
+        && selectSize(typedSize))
+        return;
     const int match = ui->cmbSize->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     ui->cmbSize->setCurrentIndex(match >= 0 ? match : 0);
 }
@@ -88,6 +148,8 @@ void TextWatermarkDlg::on_watermarkTxtBox_textChanged()
 
 void TextWatermarkDlg::on_txtWatermarkAplyBtn_clicked()
 {
+    // A size typed but not yet entered is the size the user sees, so it is the one applied.
+    commitTypedSize();
     markApplied();
     emit textApply();
 }

@@ -34,6 +34,13 @@ public:
     // No spin box carries this name; kept for callers that set the size by number.
     void on_txtSizeBox_valueChanged(int size);
 
+    // Makes `size` the current entry of the size list, adding it in order to an editable list
+    // that lacks it. False when the list cannot take it (a fixed list without that size).
+    bool selectSize(int size);
+    // What the size box may be given by typing.
+    static constexpr int smallestTypedSize = 1;
+    static constexpr int largestTypedSize = 999;
+
 signals:
     void textChanged();
     void textApply();
@@ -99,11 +106,14 @@ public slots:
     void on_cmbSize_currentIndexChanged(int index);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void emitApply() override { emit textApply(); }
     void emitReset() override { emit textReset(); }
     void closeAccepted() override { emit closeTextWatermarkEvent(); }
 
 private:
+    // A size typed into the box becomes the size in use; anything else is put back.
+    void commitTypedSize();
     void emitPlacement(int placement);
     void toggleSymbol(bool on, const QString &symbol);
 

@@ -26,6 +26,9 @@ inline const QColor windowDark{76, 76, 76};
 inline const QColor label{0x4c, 0x4c, 0x4c};
 inline const QColor tileDark{58, 58, 58};
 inline const QColor offGlyph{0xdc, 0xdc, 0xdc};
+// Faded into the grey toolbar: still there to find, plainly not at hand.
+inline const QColor disabledGlyph{0x3b, 0x3b, 0x3b, 0x4c};
+inline const QColor disabledOnTile{0xdc, 0xdc, 0xdc, 0x38};
 }
 
 inline const QString kSans = QStringLiteral("Liberation Sans");

@@ -42,6 +42,13 @@ void drawButton(QPainter &p, const QRectF &box, Glyph glyph, ButtonState state)
         drawTile(p, box, colour::tileDark, true);
         ink = colour::offGlyph;
         break;
+    case ButtonState::Disabled:
+        ink = colour::disabledGlyph;
+        break;
+    case ButtonState::DisabledTile:
+        drawTile(p, box, colour::tileDark, false);
+        ink = colour::disabledOnTile;
+        break;
     }
     const qreal g = box.width() * 0.75;
     drawGlyph(p, glyph, QRectF(box.center().x() - g / 2, box.center().y() - g / 2, g, g), ink);
@@ -57,28 +64,28 @@ QImage buttonImage(Glyph glyph, int size, ButtonState state)
     return img;
 }
 
-void drawPlacement(QPainter &p, const QRectF &box, int cell, bool selected)
+void drawPlacement(QPainter &p, const QRectF &box, int cell, bool selected, bool disabled)
 {
-    drawTile(p, box, selected ? colour::accent : colour::tileDark, !selected);
+    drawTile(p, box, selected ? colour::accent : colour::tileDark, !selected && !disabled);
     const qreal u = box.width() / 24.0;
     const QColor strong = selected ? QColor(Qt::white) : colour::offGlyph;
-    QColor weak = strong;
-    weak.setAlphaF(selected ? 0.42 : 0.26);
+    QColor weak = disabled ? colour::disabledOnTile : strong;
+    weak.setAlphaF(selected ? 0.42 : disabled ? weak.alphaF() : 0.26);
     for (int i = 0; i < 9; ++i) {
         const QRectF r(box.x() + (4 + (i % 3) * 6) * u, box.y() + (4 + (i / 3) * 6) * u, 4 * u, 4 * u);
-        if (i == cell)
+        if (i == cell && !disabled)
             p.fillPath(rrect(r.adjusted(-u, -u, u, u), 1.3 * u), strong);
         else
             p.fillPath(rrect(r, 1.0 * u), weak);
     }
 }
 
-QImage placementImage(int cell, int size, bool selected)
+QImage placementImage(int cell, int size, bool selected, bool disabled)
 {
     QImage img = newImage(size, size);
     QPainter p(&img);
     prepare(p);
-    drawPlacement(p, QRectF(0, 0, size, size), cell, selected);
+    drawPlacement(p, QRectF(0, 0, size, size), cell, selected, disabled);
     p.end();
     return img;
 }

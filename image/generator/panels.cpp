@@ -205,6 +205,7 @@ void writeButtons(Output &out)
         out.save(base + QStringLiteral("_32x32.png"), buttonImage(g, 32, ButtonState::Normal));
         out.save(base + QStringLiteral("_hover_32x32.png"), buttonImage(g, 32, ButtonState::Hover));
         out.save(base + QStringLiteral("_active_32x32.png"), buttonImage(g, 32, ButtonState::Active));
+        out.save(base + QStringLiteral("_disabled_32x32.png"), buttonImage(g, 32, ButtonState::Disabled));
     }
 
     const char *cells[] = {"topleft",    "topcenter",    "topright",
@@ -214,6 +215,7 @@ void writeButtons(Output &out)
         const QString base = kButtons + QStringLiteral("icon_place_%1_01").arg(QString::fromLatin1(cells[i]));
         out.save(base + QStringLiteral("_active_24x24.png"), placementImage(i, 24, true));
         out.save(base + QStringLiteral("_hover_24x24.png"), placementImage(i, 24, false));
+        out.save(base + QStringLiteral("_disabled_24x24.png"), placementImage(i, 24, false, true));
     }
 
     const struct {
@@ -228,6 +230,7 @@ void writeButtons(Output &out)
         const QString base = kButtons + QStringLiteral("icon_%1_01").arg(QString::fromLatin1(e.name));
         out.save(base + QStringLiteral("_active_32x32.png"), buttonImage(e.glyph, 32, ButtonState::Active));
         out.save(base + QStringLiteral("_hover_32x32.png"), buttonImage(e.glyph, 32, ButtonState::Off));
+        out.save(base + QStringLiteral("_disabled_32x32.png"), buttonImage(e.glyph, 32, ButtonState::DisabledTile));
     }
 }
 

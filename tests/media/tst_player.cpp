@@ -22,18 +22,24 @@ private slots:
 void TestPlayer::arguments_data()
 {
     QTest::addColumn<QString>("video");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("filters");
 
-    QTest::newRow("plain") << "/home/ann/.local/share/Orvantis/Import/Untitled/clip.avi";
-    QTest::newRow("spaces and quote") << "/home/ann/My \"best\" clip.avi";
-    QTest::newRow("leading dash") << "-vo null.avi";
+    QTest::newRow("plain") << "/home/ann/.local/share/Orvantis/Import/Untitled/clip.avi" << QSize() << "screenshot";
+    QTest::newRow("spaces and quote") << "/home/ann/My \"best\" clip.avi" << QSize() << "screenshot";
+    QTest::newRow("leading dash") << "-vo null.avi" << QSize() << "screenshot";
+    // Padded to the window's proportions after the screenshot filter, which saves the bare frame.
+    QTest::newRow("video area") << "/home/ann/clip.avi" << QSize(500, 420) << "screenshot,expand=:::::500/420";
 }
 
 void TestPlayer::arguments()
 {
     QFETCH(QString, video);
-    const QStringList expected{"-vo",    "xv,x11,", "-zoom",   "-loop",     "0", "-vf", "screenshot",
+    QFETCH(QSize, window);
+    QFETCH(QString, filters);
+    const QStringList expected{"-vo",    "xv,x11,", "-zoom",   "-loop",     "0", "-vf", filters,
                                "-slave", "-wid",    "4194311", "-osdlevel", "0", "--",  video};
-    QCOMPARE(playerArguments(video, 4194311), expected);
+    QCOMPARE(playerArguments(video, 4194311, window), expected);
 }
 
 void TestPlayer::commands_data()

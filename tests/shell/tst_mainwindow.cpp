@@ -12,6 +12,7 @@
 #include "watermark/watermarklabel.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QLayout>
 #include <QMenu>
@@ -47,6 +48,9 @@ private slots:
     void menuEntries();
     void emptyLibraryDisablesControls();
     void tilesShowTheirVideos();
+    void lateThumbnailIsShown();
+    void disabledButtonsTellWhatTheyNeed_data();
+    void disabledButtonsTellWhatTheyNeed();
     void switchingTilesAsksAboutWatermarks();
     void pressOnNameDoesNotSelect();
     void deleteCommands_data();
@@ -101,13 +105,18 @@ void TestMainWindow::windowAndToolbar()
         QVERIFY2(button->text().isEmpty(), qPrintable(name));
         QVERIFY(!button->toolTip().isEmpty());
         QCOMPARE(button->size(), QSize(32, 32));
-        // Three pictures each, all of them compiled in.
-        int pictures = 0;
-        for (auto match = picture.globalMatch(button->styleSheet()); match.hasNext(); ++pictures) {
+        // Four pictures each, all of them compiled in: normal, hover, pressed and, drawn apart
+        // from the normal one, disabled.
+        QStringList pictures;
+        for (auto match = picture.globalMatch(button->styleSheet()); match.hasNext();) {
             const QString resource = match.next().captured(1);
             QVERIFY2(QFile::exists(resource), qPrintable(resource));
+            pictures << resource;
         }
-        QCOMPARE(pictures, 3);
+        QCOMPARE(pictures.size(), 4);
+        QVERIFY2(button->styleSheet().contains(QStringLiteral(":disabled")), qPrintable(name));
+        QVERIFY(pictures.last().endsWith(QStringLiteral("_disabled_32x32.png")));
+        QVERIFY(QImage(pictures.last()) != QImage(pictures.first()));
     }
     QCOMPARE(window.findChild<QPushButton *>("webCamBtn")->toolTip(), QStringLiteral("Kestrelview"));
     QCOMPARE(window.findChild<QPushButton *>("exportBtn")->toolTip(), QStringLiteral("Process"));
@@ -236,6 +245,66 @@ void TestMainWindow::tilesShowTheirVideos()
     QCOMPARE(window.findChild<QLabel *>("videoTimeLbl")->text(), QStringLiteral(" 00:00:02 "));
     // The size probe learns the frame size for the watermarks.
     QTRY_COMPARE_WITH_TIMEOUT(window.watermarkPreview()->currentVideoSize(), QSize(320, 240), 10000);
+}
+
+void TestMainWindow::lateThumbnailIsShown()
+{
+    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("first.avi")).isEmpty());
+    const QString thumb = importFolderPath() + QStringLiteral("/Untitled/thumb/first.jpg");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(thumb), 20000);
+    QTest::qWait(200); // let ffmpeg finish writing it
+    // The panel is built while ffmpeg has not written the picture yet.
+    const QString written = thumb + QStringLiteral(".later");
+    QVERIFY(QFile::rename(thumb, written));
+
+    MainWindow window;
+    CLibraryLabel *tile = window.libraryTileList().value(0);
+    QVERIFY(tile);
+    QVERIFY(!tile->hasThumbnail());
+    QTest::qWait(500);
+    QVERIFY(!tile->hasThumbnail());
+    QVERIFY(QFile::rename(written, thumb));
+    QTRY_VERIFY_WITH_TIMEOUT(tile->hasThumbnail(), 2000);
+}
+
+void TestMainWindow::disabledButtonsTellWhatTheyNeed_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("tip");
+    const QString select = QStringLiteral("Select a video first");
+    QTest::newRow("empty, text") << false << QStringLiteral("txtWMBtn") << false << select;
+    QTest::newRow("empty, image") << false << QStringLiteral("imgWMBtn") << false << select;
+    QTest::newRow("empty, play") << false << QStringLiteral("playBtn") << false << select;
+    QTest::newRow("empty, export") << false << QStringLiteral("exportBtn") << false << select;
+    QTest::newRow("empty, mail") << false << QStringLiteral("mailBtn") << false << select;
+    QTest::newRow("empty, delete") << false << QStringLiteral("deleteBtn") << false << QStringLiteral("Import a video first");
+    QTest::newRow("empty, import") << false << QStringLiteral("importBtn") << true << QStringLiteral("Import");
+    QTest::newRow("video, text") << true << QStringLiteral("txtWMBtn") << false << QStringLiteral("Play the video first");
+    QTest::newRow("video, export") << true << QStringLiteral("exportBtn") << false
+                                   << QStringLiteral("Apply a watermark first");
+    QTest::newRow("video, play") << true << QStringLiteral("playBtn") << true << QStringLiteral("Play");
+    QTest::newRow("video, delete") << true << QStringLiteral("deleteBtn") << true << QStringLiteral("Delete");
+}
+
+void TestMainWindow::disabledButtonsTellWhatTheyNeed()
+{
+    QFETCH(bool, video);
+    QFETCH(QString, button);
+    QFETCH(bool, enabled);
+    QFETCH(QString, tip);
+    if (video)
+        QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("first.avi")).isEmpty());
+    MainWindow window;
+    auto *target = window.findChild<QPushButton *>(button);
+    QVERIFY(target);
+    QCOMPARE(target->isEnabled(), enabled);
+    // The tip is decided when it is about to show, as the pointer rests on the button.
+    QHelpEvent rest(QEvent::ToolTip, QPoint(16, 16), target->mapToGlobal(QPoint(16, 16)));
+    QCoreApplication::sendEvent(target, &rest);
+    QCOMPARE(target->toolTip(), tip);
+    QCOMPARE(window.toolbarTip(target), tip);
 }
 
 void TestMainWindow::switchingTilesAsksAboutWatermarks()

@@ -5,7 +5,9 @@
 #include "core/appfolders.h"
 #include "shell/mainwindow.h"
 #include "core/platform.h"
+#include "media/playercommand.h"
 #include "libraryfixture.h"
+#include "shell/sliderjump.h"
 #include "testutils.h"
 #include "watermark/watermarklabel.h"
 
@@ -72,6 +74,9 @@ private slots:
     void playShowsTheVideo();
     void pauseLeavesTheFrame();
     void commandsReachTheSlave();
+    void grooveClickSeeks();
+    void grooveValue_data();
+    void grooveValue();
     void exportDialogPausesAndGuardsDoubleClick();
     void playerEndingByItselfFreesControls();
     void missingPlayerIsReported();
@@ -187,6 +192,9 @@ void TestPlayerWindow::commandsReachTheSlave()
     QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-wid")) + 1),
              QString::number(child<QWidget>("viewWdgt")->winId()));
     QCOMPARE(arguments.value(arguments.size() - 2), window->currentVideo());
+    // Padded to the view's proportions: a clip of other proportions is letterboxed, not stretched.
+    QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-vf")) + 1),
+             QStringLiteral("screenshot,expand=:::::500/420"));
     QCOMPARE(player->workingDirectory(), snapshotFolderPath());
 
     QByteArray sent = "screenshot 0\npause\n";
@@ -239,6 +247,51 @@ void TestPlayerWindow::commandsReachTheSlave()
     window->on_pauseBtn_clicked();
     QCOMPARE(window->elapsed(), 0);
     QVERIFY(!window->isPlaying());
+}
+
+void TestPlayerWindow::grooveClickSeeks()
+{
+    StubTool slave(programFolderPath(), QStringLiteral("mplayer"), recordingSlave);
+    const QString input = home->path() + QStringLiteral("/slave-input");
+    child<QPushButton>("playBtn")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->player()->state(), QProcess::Running, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(input), 5000);
+
+    // A click on the groove three quarters along puts the handle there and seeks there.
+    auto *slider = child<QSlider>("videoSlider");
+    QCOMPARE(slider->value(), 0);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    const int second = slider->value();
+    QVERIFY2(second >= 4 && second <= 5, qPrintable(QString::number(second)));
+    QCOMPARE(window->elapsed(), second);
+    QCOMPARE(child<QLabel>("playTimeLbl")->text(), elapsedText(second));
+    QTRY_COMPARE(readAll(input), QByteArray("seek ") + QByteArray::number(second) + " 2\n");
+
+    // A click back near the start seeks back.
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 8, slider->height() / 2));
+    QVERIFY(slider->value() < second);
+    QTRY_VERIFY(readAll(input).endsWith(QByteArray("seek ") + QByteArray::number(slider->value()) + " 2\n"));
+}
+
+void TestPlayerWindow::grooveValue_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("value");
+    // A groove from x 10, 110 pixels long, with a 10 pixel handle: the handle's middle runs
+    // from 15 to 115 over the values 0 to 100.
+    QTest::newRow("before the groove") << 0 << 0;
+    QTest::newRow("start") << 15 << 0;
+    QTest::newRow("middle") << 65 << 50;
+    QTest::newRow("end") << 115 << 100;
+    QTest::newRow("past the groove") << 200 << 100;
+}
+
+void TestPlayerWindow::grooveValue()
+{
+    QFETCH(int, position);
+    QFETCH(int, value);
+    QCOMPARE(sliderValueAt(0, 100, position, 10, 110, 10), value);
+    QCOMPARE(sliderValueAt(0, 100, position, 10, 110, 10, true), 100 - value);
 }
 
 void TestPlayerWindow::exportDialogPausesAndGuardsDoubleClick()

@@ -20,8 +20,10 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
 #include <QtTest>
@@ -70,6 +72,8 @@ private slots:
     void symbolBoxes();
     void sizesFollowTheFont_data();
     void sizesFollowTheFont();
+    void typedSize_data();
+    void typedSize();
     void colourSwatch();
     void thumbnailSelection();
     void galleryFolders();
@@ -125,7 +129,20 @@ void TestEditorDialogs::closingWithChangesAsks()
     CAlertSheetWidget *alert = editor.alert();
     QVERIFY(alert && alert->isVisible());
     QCOMPARE(alert->windowTitle(), dialog->windowTitle());
-    QCOMPARE(alert->size(), QSize(406, 99));
+    // No wider than the editor, high enough for the wrapped message, over the editor's own
+    // buttons at its lower edge: the text or settings it asks about stay in sight.
+    QVERIFY(alert->width() <= qMin(406, dialog->width()));
+    QVERIFY(alert->height() >= 99);
+    const QRect sheet = alert->frameGeometry();
+    const QRect owner = dialog->frameGeometry();
+    QVERIFY(sheet.left() >= owner.left() && sheet.right() <= owner.right());
+    const QWidget *asked = image ? static_cast<QWidget *>(static_cast<ImageWatermarkDlg *>(dialog)->form()->groupBox_2)
+                                 : static_cast<TextWatermarkDlg *>(dialog)->form()->watermarkTxtBox;
+    QVERIFY(!sheet.intersects(QRect(asked->mapToGlobal(QPoint(0, 0)), asked->size())));
+    const QRect screen = dialog->screen()->availableGeometry();
+    QVERIFY(screen.contains(sheet));
+    if (screen.contains(owner))
+        QCOMPARE(sheet.bottom(), owner.bottom());
     QCOMPARE(alert->windowModality(), Qt::ApplicationModal);
     QCOMPARE(bareText(alert->findChild<QLabel *>("lblMessage")),
              QStringLiteral("Setting has changes that have not been applied. Would you like to apply them?"));
@@ -285,6 +302,72 @@ void TestEditorDialogs::sizesFollowTheFont()
     sizes->setCurrentIndex(sizes->count() - 1);
     if (sizes->count() > 1)
         QCOMPARE(changeSize.value(0).value(0).toInt(), listed.last().toInt());
+}
+
+void TestEditorDialogs::typedSize_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("Enter") << QStringLiteral("30") << QStringLiteral("enter") << QStringLiteral("30");
+    QTest::newRow("leaving the box") << QStringLiteral("30") << QStringLiteral("tab") << QStringLiteral("30");
+    QTest::newRow("Apply") << QStringLiteral("30") << QStringLiteral("apply") << QStringLiteral("30");
+    QTest::newRow("in the list") << QStringLiteral("36") << QStringLiteral("enter") << QStringLiteral("36");
+    QTest::newRow("too small") << QStringLiteral("0") << QStringLiteral("enter") << QStringLiteral("10");
+    QTest::newRow("nothing") << QString() << QStringLiteral("enter") << QStringLiteral("10");
+}
+
+void TestEditorDialogs::typedSize()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, then);
+    QFETCH(QString, size);
+    TextWatermarkDlg dialog;
+    Ui::TextWatermarkDlg *form = dialog.form();
+    QComboBox *sizes = form->cmbSize;
+    dialog.findSizes(QFont(QStringLiteral("Liberation Sans")));
+    QVERIFY(sizes->isEditable());
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("10")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(form->txtWatermarkAplyBtn->isDefault());
+    QSignalSpy changes(&dialog, &TextWatermarkDlg::changeSize);
+    QSignalSpy applies(&dialog, &TextWatermarkDlg::textApply);
+    qsizetype sizesBeforeApply = -1;
+    connect(&dialog, &TextWatermarkDlg::textApply, &dialog, [&] { sizesBeforeApply = changes.size(); });
+
+    sizes->setFocus();
+    sizes->lineEdit()->selectAll();
+    QTest::keyClicks(sizes, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(sizes, Qt::Key_Backspace);
+    if (then == QStringLiteral("enter"))
+        QTest::keyClick(sizes, Qt::Key_Return);
+    else if (then == QStringLiteral("tab"))
+        QTest::keyClick(sizes, Qt::Key_Tab);
+    else
+        form->txtWatermarkAplyBtn->click();
+
+    // Enter takes the size; it does not apply the watermark and close the editor.
+    QCOMPARE(applies.size(), then == QStringLiteral("apply") ? 1 : 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(sizes->currentText(), size);
+    if (size == QStringLiteral("10")) {
+        QVERIFY(changes.isEmpty());
+        return;
+    }
+    // The watermark gets the size before an Apply draws it.
+    QCOMPARE(changes.size(), 1);
+    if (then == QStringLiteral("apply"))
+        QCOMPARE(sizesBeforeApply, 1);
+    QCOMPARE(changes.first().value(0).toInt(), size.toInt());
+    // The list holds it in its order, and a new font's list keeps it.
+    const int at = sizes->findText(size);
+    QVERIFY(at > 0 && sizes->itemText(at - 1).toInt() < size.toInt());
+    QVERIFY(at + 1 == sizes->count() || sizes->itemText(at + 1).toInt() > size.toInt());
+    dialog.findSizes(QFont(QStringLiteral("Liberation Serif")));
+    QCOMPARE(sizes->currentText(), size);
+    QCOMPARE(changes.last().value(0).toInt(), size.toInt());
 }
 
 void TestEditorDialogs::colourSwatch()

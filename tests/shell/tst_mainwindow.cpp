@@ -250,7 +250,7 @@ void TestMainWindow::tilesShowTheirVideos()
 void TestMainWindow::lateThumbnailIsShown()
 {
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("first.avi")).isEmpty());
-    const QString thumb = importFolderPath() + QStringLiteral("/Untitled/thumb/first.jpg");
+    const QString thumb = thumbnailPathFor(importFolderPath() + QStringLiteral("/Untitled/first.avi"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(thumb), 20000);
     QTest::qWait(200); // let ffmpeg finish writing it
     // The panel is built while ffmpeg has not written the picture yet.

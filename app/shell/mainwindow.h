@@ -24,6 +24,8 @@ class CExportImages;
 class CImageWatermark;
 class CImportWidget;
 class CMail;
+class CMySpaceWidget;
+class Ctwitter;
 class CTextWatermark;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
@@ -31,6 +33,7 @@ class QLayout;
 class QProgressDialog;
 class TextWatermarkDlg;
 class watermarkLabel;
+class YoutubeUploader;
 
 namespace Ui {
 class MainWindow;
@@ -66,6 +69,10 @@ public:
     CImportWidget *importDialogWidget() const { return importDialog; }
     // The mail dialog of the last opening, or null.
     CMail *mailDialogWidget() const;
+    // The upload dialogs of the last opening, or null.
+    CMySpaceWidget *mySpaceDialogWidget() const;
+    Ctwitter *twitterDialogWidget() const;
+    YoutubeUploader *youTubeDialogWidget() const;
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -238,6 +245,8 @@ private:
     int totalSeconds() const;
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
+    // A sharing dialog opens over a paused video; it plays on when the dialog closes.
+    void pauseForSharing();
 
     void createEditors();
     // Pauses a playing video on the frame the editors draw on.
@@ -269,6 +278,11 @@ private:
     CExportImages *exportDialog = nullptr;
     QPointer<CAboutWidget> aboutWindow;
     QPointer<CMail> mailDialog;
+    QPointer<CMySpaceWidget> mySpaceDialog;
+    QPointer<Ctwitter> twitterDialog;
+    YoutubeUploader *youTubeDialog = nullptr;
+    // The files the last sharing dialog was given: the current video.
+    QStringList shareList;
     QPointer<QProcess> deviceBrowserProcess;
     QPointer<QProcess> bundleBrowserProcess;
     QDir programDir;

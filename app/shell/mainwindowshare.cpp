@@ -3,10 +3,51 @@
 #include "mainwindow.h"
 
 #include "share/cmail.h"
+#include "share/cmyspacewidget.h"
+#include "share/ctwitter.h"
+#include "share/youtubeuploader.h"
+
+namespace {
+
+constexpr Qt::WindowFlags shareWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+
+// A dialog of an earlier opening whose request still waits in its local event loop must not
+// be destroyed under that loop. On screen, it comes to the front instead of a new one; closed
+// by the user, it finishes out of sight and goes. True when it was brought to the front.
+template <typename Dialog> bool raiseWaitingDialog(QPointer<Dialog> &dialog)
+{
+    if (!dialog)
+        return false;
+    if (dialog->isWaiting() && dialog->isVisible()) {
+        dialog->raise();
+        dialog->activateWindow();
+        return true;
+    }
+    dialog->dispose();
+    dialog = nullptr;
+    return false;
+}
+
+} // namespace
 
 CMail *MainWindow::mailDialogWidget() const
 {
     return mailDialog;
+}
+
+CMySpaceWidget *MainWindow::mySpaceDialogWidget() const
+{
+    return mySpaceDialog;
+}
+
+Ctwitter *MainWindow::twitterDialogWidget() const
+{
+    return twitterDialog;
+}
+
+YoutubeUploader *MainWindow::youTubeDialogWidget() const
+{
+    return youTubeDialog;
 }
 
 void MainWindow::on_mailBtn_clicked()
@@ -16,7 +57,53 @@ void MainWindow::on_mailBtn_clicked()
     if (mailDialog)
         mailDialog->dispose();
     mailDialog = new CMail(this);
-    mailDialog->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    mailDialog->setWindowFlags(shareWindowFlags);
     mailDialog->setAttachmentFiles({currentVideoPath});
     mailDialog->show();
+}
+
+void MainWindow::pauseForSharing()
+{
+    if (playerProcess && playing)
+        togglePause();
+}
+
+void MainWindow::on_myspaceBtn_clicked()
+{
+    pauseForSharing();
+    if (raiseWaitingDialog(mySpaceDialog))
+        return;
+    shareList = QStringList{currentVideoPath};
+    mySpaceDialog = new CMySpaceWidget(this);
+    connect(mySpaceDialog, &CMySpaceWidget::closeMyspace, this, &MainWindow::updatePlayStatus);
+    mySpaceDialog->setUploadFiles(shareList);
+    mySpaceDialog->setWindowFlags(shareWindowFlags);
+    mySpaceDialog->show();
+}
+
+void MainWindow::on_twitBtn_clicked()
+{
+    pauseForSharing();
+    if (raiseWaitingDialog(twitterDialog))
+        return;
+    shareList = QStringList{currentVideoPath};
+    twitterDialog = new Ctwitter(this);
+    connect(twitterDialog, &Ctwitter::closeTwitter, this, &MainWindow::updatePlayStatus);
+    twitterDialog->setUploadFiles(shareList);
+    twitterDialog->setWindowFlags(shareWindowFlags);
+    twitterDialog->show();
+}
+
+void MainWindow::on_youtubeBtn_clicked()
+{
+    pauseForSharing();
+    // Created once and kept: its uploads run on without a local event loop.
+    if (!youTubeDialog) {
+        youTubeDialog = new YoutubeUploader(this);
+        connect(youTubeDialog, &YoutubeUploader::closeYoutube, this, &MainWindow::updatePlayStatus);
+        youTubeDialog->setWindowFlags(shareWindowFlags);
+    }
+    youTubeDialog->refreshAccountState();
+    youTubeDialog->setUploadFiles({currentVideoPath});
+    youTubeDialog->show();
 }

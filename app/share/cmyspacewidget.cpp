@@ -100,34 +100,36 @@ void CMySpaceWidget::authorisationFailed(const QString &reason)
     showNotice(QStringLiteral("MySpace authorization failed.\n\n") + reason);
 }
 
+std::optional<QByteArray> CMySpaceWidget::authorisationStep(const QUrl &address)
+{
+    QNetworkReply *reply = signedGet(address, Wait::Timed);
+    if (!reply)
+        return std::nullopt;
+    reply->deleteLater();
+    const QByteArray body = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError) {
+        authorisationFailed(replyFailureText(reply, body));
+        return std::nullopt;
+    }
+    return body;
+}
+
 void CMySpaceWidget::on_btnAuth_clicked()
 {
     const BusyScope busy(this);
     const QUrl api = apiAddress();
 
-    QNetworkReply *reply = signedGet(mySpaceRequestTokenUrl(api), Wait::Timed);
-    if (!reply)
+    const std::optional<QByteArray> requestToken = authorisationStep(mySpaceRequestTokenUrl(api));
+    if (!requestToken)
         return;
-    reply->deleteLater();
-    QByteArray body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        authorisationFailed(replyFailureText(reply, body));
-        return;
-    }
-    oauth->parseTokens(body);
+    oauth->parseTokens(*requestToken);
     QDesktopServices::openUrl(mySpaceAuthorizeUrl(api, serviceUrl("mySpaceWeb"), oauth->oauthToken()));
     showNotice(QStringLiteral("Press Ok button when you have completed authorization through web browser."));
 
-    reply = signedGet(mySpaceAccessTokenUrl(api), Wait::Timed);
-    if (!reply)
+    const std::optional<QByteArray> accessToken = authorisationStep(mySpaceAccessTokenUrl(api));
+    if (!accessToken)
         return;
-    reply->deleteLater();
-    body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        authorisationFailed(replyFailureText(reply, body));
-        return;
-    }
-    oauth->parseTokens(body);
+    oauth->parseTokens(*accessToken);
     {
         QSettings settings = accountSettings();
         prepareOwnerOnly(settings);
@@ -141,20 +143,15 @@ void CMySpaceWidget::on_btnAuth_clicked()
     }
     showAccountState(true);
 
-    reply = signedGet(mySpaceAlbumsUrl(api), Wait::Untimed);
-    reply->deleteLater();
-    albumIds = mySpaceAlbumIds(reply->readAll());
+    // Nothing shows the albums, so a failure of their list stops nothing.
+    QNetworkReply *albums = signedGet(mySpaceAlbumsUrl(api), Wait::Untimed);
+    albums->deleteLater();
+    albumIds = mySpaceAlbumIds(albums->readAll());
 
-    reply = signedGet(mySpaceStatusUrl(api), Wait::Timed);
-    if (!reply)
+    const std::optional<QByteArray> status = authorisationStep(mySpaceStatusUrl(api));
+    if (!status)
         return;
-    reply->deleteLater();
-    body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        authorisationFailed(replyFailureText(reply, body));
-        return;
-    }
-    const QString userId = mySpaceUserId(body);
+    const QString userId = mySpaceUserId(*status);
     if (!userId.isNull()) {
         QSettings settings = accountSettings();
         settings.setValue(userIdKey, userId);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class OAuth;
 class QNetworkAccessManager;
@@ -51,6 +52,9 @@ private:
     // A signed GET of the API, finished; null when a timed one did not end in time (it is
     // dropped then, silently).
     QNetworkReply *signedGet(const QUrl &address, Wait wait);
+    // One timed step of the authorisation: the reply's body; nothing when the request did not
+    // end in time (silently) or failed (told).
+    std::optional<QByteArray> authorisationStep(const QUrl &address);
     void showAccountState(bool authorised);
     // Tells why the authorisation went no further.
     void authorisationFailed(const QString &reason);

@@ -28,6 +28,21 @@ template <typename Dialog> bool raiseWaitingDialog(QPointer<Dialog> &dialog)
     return false;
 }
 
+// Opens a dialog that starts afresh at each opening, for `files`; its close, told by
+// `closed`, lets the paused video play on.
+template <typename Dialog>
+void openAfresh(MainWindow *window, QPointer<Dialog> &dialog, void (Dialog::*closed)(),
+                const QStringList &files)
+{
+    if (raiseWaitingDialog(dialog))
+        return;
+    dialog = new Dialog(window);
+    QObject::connect(dialog, closed, window, &MainWindow::updatePlayStatus);
+    dialog->setUploadFiles(files);
+    dialog->setWindowFlags(shareWindowFlags);
+    dialog->show();
+}
+
 } // namespace
 
 CMail *MainWindow::mailDialogWidget() const
@@ -71,27 +86,15 @@ void MainWindow::pauseForSharing()
 void MainWindow::on_myspaceBtn_clicked()
 {
     pauseForSharing();
-    if (raiseWaitingDialog(mySpaceDialog))
-        return;
     shareList = QStringList{currentVideoPath};
-    mySpaceDialog = new CMySpaceWidget(this);
-    connect(mySpaceDialog, &CMySpaceWidget::closeMyspace, this, &MainWindow::updatePlayStatus);
-    mySpaceDialog->setUploadFiles(shareList);
-    mySpaceDialog->setWindowFlags(shareWindowFlags);
-    mySpaceDialog->show();
+    openAfresh(this, mySpaceDialog, &CMySpaceWidget::closeMyspace, shareList);
 }
 
 void MainWindow::on_twitBtn_clicked()
 {
     pauseForSharing();
-    if (raiseWaitingDialog(twitterDialog))
-        return;
     shareList = QStringList{currentVideoPath};
-    twitterDialog = new Ctwitter(this);
-    connect(twitterDialog, &Ctwitter::closeTwitter, this, &MainWindow::updatePlayStatus);
-    twitterDialog->setUploadFiles(shareList);
-    twitterDialog->setWindowFlags(shareWindowFlags);
-    twitterDialog->show();
+    openAfresh(this, twitterDialog, &Ctwitter::closeTwitter, shareList);
 }
 
 void MainWindow::on_youtubeBtn_clicked()

@@ -7,6 +7,7 @@
 
 #include "share/servicesettings.h"
 
+#include "pythonserver.h"
 #include "testutils.h"
 
 #include <QDeadlineTimer>
@@ -33,14 +34,7 @@ public:
         QStringList arguments{QStringLiteral(HTTP_SERVER_SCRIPT), folder.path()};
         if (tls)
             arguments << certificate + QStringLiteral(".pem") << certificate + QStringLiteral(".key");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        const QDeadlineTimer deadline(30000);
-        while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            process.waitForReadyRead(200);
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            serverPort = line.mid(5).toInt();
+        serverPort = startPythonServer(process, arguments).toInt();
     }
     ~HttpTestServer()
     {

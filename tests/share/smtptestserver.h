@@ -3,6 +3,7 @@
 // A real SMTP server for the mail tests (Debian's aiosmtpd, started from smtpserver.py), which
 // serves the certificates of testcertificate.h.
 
+#include "pythonserver.h"
 #include "testcertificate.h"
 #include "testutils.h"
 
@@ -28,15 +29,7 @@ public:
                               login, password};
         if (!certificate.isEmpty())
             arguments << certificate + QStringLiteral(".pem") << certificate + QStringLiteral(".key");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Debian's own interpreter: it is the one that has aiosmtpd.
-        process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        const QDeadlineTimer deadline(30000);
-        while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            process.waitForReadyRead(200);
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            serverPort = QString::fromLatin1(line.mid(5));
+        serverPort = QString::fromLatin1(startPythonServer(process, arguments));
     }
     ~SmtpTestServer()
     {

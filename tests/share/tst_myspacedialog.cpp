@@ -5,6 +5,7 @@
 #include "share/cmyspacewidget.h"
 #include "share/oauth.h"
 
+#include "dialogcontrols.h"
 #include "httptestserver.h"
 #include "testutils.h"
 
@@ -30,19 +31,6 @@ const QString uploaded =
     QStringLiteral("Upload Sucessfull.\nIt will take some time to update on server,So please keep "
                    "patience. \nLaunch MySpace homepage?");
 const QString videosPath = QStringLiteral("/1.0/mediaItems/@me/@self/@videos");
-
-template <typename T> T *control(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-QPushButton *button(QWidget *dialog, const char *name)
-{
-    return control<QPushButton>(dialog, name);
-}
 
 QSettings accountSettings()
 {
@@ -216,8 +204,7 @@ void TestMySpaceDialog::authorisation()
         QCOMPARE(settings.value("oauth_token").toString(), QStringLiteral("acc%3Dtoken"));
         QCOMPARE(settings.value("oauth_token_secret").toString(), QStringLiteral("acc%26secret"));
         QCOMPARE(settings.value("user_id").toString(), QStringLiteral("4242"));
-        QCOMPARE(QFile::permissions(settings.fileName()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(ownerOnly(settings.fileName()));
         QVERIFY(!dialog.uploadsStopped());
     }
     // The next opening starts authorised, signing with the stored pair.

@@ -12,6 +12,7 @@
 #include "core/platform.h"
 #include "library/xmlparser.h"
 
+#include "dialogcontrols.h"
 #include "httptestserver.h"
 #include "libraryfixture.h"
 #include "testutils.h"
@@ -29,14 +30,6 @@ namespace {
 // standard input. The size probe, started with other arguments, ends at once.
 const QByteArray recordingSlave = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
                                   "exec cat > \"$HOME/slave-input\"\n";
-
-template <typename T> T *control(QWidget *widget, const char *name)
-{
-    auto *child = widget->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no control %s", name);
-    return child;
-}
 
 void storeAccounts()
 {

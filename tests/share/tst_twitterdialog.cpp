@@ -6,6 +6,7 @@
 #include "share/ctwitter.h"
 #include "share/twitterrequests.h"
 
+#include "dialogcontrols.h"
 #include "httptestserver.h"
 #include "testutils.h"
 
@@ -26,19 +27,6 @@ const QString homePage = QStringLiteral("https://twitter.example");
 const QString uploadPath = QStringLiteral("/api/uploadAndPost");
 const QByteArray refusal = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<rsp stat=\"fail\">\r\n"
                            "<err code=\"1001\" msg=\"Invalid twitter username or password\" />\r\n</rsp>\r\n";
-
-template <typename T> T *control(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-QPushButton *button(QWidget *dialog, const char *name)
-{
-    return control<QPushButton>(dialog, name);
-}
 
 QSettings accountSettings()
 {
@@ -199,8 +187,7 @@ void TestTwitterDialog::authorise()
     const QSettings settings = accountSettings();
     QCOMPARE(settings.value("Twitter/uname").toString(), QStringLiteral("ann"));
     QCOMPARE(settings.value("Twitter/pass").toString(), QStringLiteral("pä&ss"));
-    QCOMPARE(QFile::permissions(settings.fileName()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY(ownerOnly(settings.fileName()));
 }
 
 void TestTwitterDialog::accountAcrossOpenings()

@@ -5,6 +5,7 @@
 #include "share/youtuberequests.h"
 #include "share/youtubeuploader.h"
 
+#include "dialogcontrols.h"
 #include "httptestserver.h"
 #include "testcertificate.h"
 #include "testutils.h"
@@ -30,24 +31,6 @@ const QString authenticationError =
 const QString loginPath = QStringLiteral("/youtube/accounts/ClientLogin");
 const QString uploadPath = QStringLiteral("/feeds/api/users/default/uploads");
 const QString site = QStringLiteral("https://youtube.example");
-
-template <typename T> T *control(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-QPushButton *button(QWidget *dialog, const char *name)
-{
-    return control<QPushButton>(dialog, name);
-}
-
-QLineEdit *line(QWidget *dialog, const char *name)
-{
-    return control<QLineEdit>(dialog, name);
-}
 
 QSettings accountSettings()
 {
@@ -196,8 +179,7 @@ void TestYouTubeDialog::signIn()
     QCOMPARE(settings.value("username").toString(), QStringLiteral("ann.lee@example.com"));
     QCOMPARE(settings.value("password").toString(), QStringLiteral("pä&ss+1"));
     QCOMPARE(settings.value("auth").toByteArray(), QByteArray("T0ken"));
-    QCOMPARE(QFile::permissions(settings.fileName()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY(ownerOnly(settings.fileName()));
 }
 
 void TestYouTubeDialog::signInFailure_data()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
+#include <QtTest>
 
 // The control of `dialog` named `name`; a test that misses one stops at once.
 template <typename T> T *control(QWidget *dialog, const char *name)
@@ -33,4 +34,14 @@ inline bool ownerOnly(const QString &path)
 {
     return QFile::permissions(path) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+// `dialog` carries `title`, the object name "this" that the dark style sheet names, and the
+// fixed `size`.
+inline void verifyDialogFrame(QWidget *dialog, const QString &title, const QSize &size)
+{
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(dialog->objectName(), QStringLiteral("this"));
+    QCOMPARE(dialog->minimumSize(), size);
+    QCOMPARE(dialog->maximumSize(), size);
 }

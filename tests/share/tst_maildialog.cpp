@@ -124,10 +124,7 @@ void TestMailDialog::cleanup()
 void TestMailDialog::form()
 {
     CMail dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Mail"));
-    QCOMPARE(dialog.objectName(), QStringLiteral("this"));
-    QCOMPARE(dialog.minimumSize(), QSize(608, 377));
-    QCOMPARE(dialog.maximumSize(), QSize(608, 377));
+    verifyDialogFrame(&dialog, QStringLiteral("Mail"), QSize(608, 377));
     QCOMPARE(line(&dialog, "reciverLineEdit")->placeholderText(), QStringLiteral("email-id(required)"));
     QCOMPARE(line(&dialog, "bccLineEdit")->placeholderText(), QStringLiteral("optional"));
     QCOMPARE(line(&dialog, "passwdLineEdit")->echoMode(), QLineEdit::Password);

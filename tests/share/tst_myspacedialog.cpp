@@ -142,10 +142,7 @@ void TestMySpaceDialog::cleanup()
 void TestMySpaceDialog::form()
 {
     CMySpaceWidget dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("MySpace"));
-    QCOMPARE(dialog.objectName(), QStringLiteral("this"));
-    QCOMPARE(dialog.minimumSize(), QSize(537, 346));
-    QCOMPARE(dialog.maximumSize(), QSize(537, 346));
+    verifyDialogFrame(&dialog, QStringLiteral("MySpace"), QSize(537, 346));
     QCOMPARE(
         control<QLabel>(&dialog, "label_6")->text(),
         QStringLiteral("  Note: MySpace limits video length. Video length can not exceed 100 MB. \n  It is  "

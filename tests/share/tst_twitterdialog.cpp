@@ -138,10 +138,7 @@ void TestTwitterDialog::cleanup()
 void TestTwitterDialog::forms()
 {
     Ctwitter dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Twitter"));
-    QCOMPARE(dialog.objectName(), QStringLiteral("this"));
-    QCOMPARE(dialog.minimumSize(), QSize(526, 167));
-    QCOMPARE(dialog.maximumSize(), QSize(526, 167));
+    verifyDialogFrame(&dialog, QStringLiteral("Twitter"), QSize(526, 167));
     QCOMPARE(accountButtons(&dialog), QStringLiteral("1000"));
     QPushButton *twitter = button(&dialog, "twitterButton");
     QVERIFY(twitter->text().isEmpty());
@@ -152,10 +149,7 @@ void TestTwitterDialog::forms()
     QCOMPARE(browser.opened, QList<QUrl>{QUrl(homePage)});
 
     authdlg credentials;
-    QCOMPARE(credentials.windowTitle(), QStringLiteral("Twitter"));
-    QCOMPARE(credentials.objectName(), QStringLiteral("this"));
-    QCOMPARE(credentials.minimumSize(), QSize(289, 144));
-    QCOMPARE(credentials.maximumSize(), QSize(289, 144));
+    verifyDialogFrame(&credentials, QStringLiteral("Twitter"), QSize(289, 144));
     QCOMPARE(control<QLabel>(&credentials, "label")->text(),
              QStringLiteral("Please enter Twitter user id and password"));
     QCOMPARE(control<QLineEdit>(&credentials, "password")->echoMode(), QLineEdit::Password);

@@ -127,10 +127,7 @@ void TestYouTubeDialog::cleanup()
 void TestYouTubeDialog::form()
 {
     YoutubeUploader dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Youtube Uploader"));
-    QCOMPARE(dialog.objectName(), QStringLiteral("this"));
-    QCOMPARE(dialog.minimumSize(), QSize(538, 412));
-    QCOMPARE(dialog.maximumSize(), QSize(538, 412));
+    verifyDialogFrame(&dialog, QStringLiteral("Youtube Uploader"), QSize(538, 412));
     QCOMPARE(control<QLabel>(&dialog, "label_6")->text(),
              QStringLiteral(
                  "  Note: Youtube limits video length. Video length can not exceed 15 minutes.          \n"

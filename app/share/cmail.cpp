@@ -4,6 +4,7 @@
 
 #include "mailpresets.h"
 #include "ownersettings.h"
+#include "sharewidget.h"
 
 #include "core/messageboxes.h"
 
@@ -16,9 +17,6 @@ const QString settingsOrganisation = QStringLiteral("orvantis");
 const QString settingsApplication = QStringLiteral("Mail");
 const QString settingsGroup = QStringLiteral("Mail");
 
-const QString dialogStyle = QStringLiteral("QDialog#this { background-color: rgb(76, 76, 76); }\n"
-                                           "QLabel, QCheckBox { color: rgb(200, 200, 200); }");
-
 } // namespace
 
 CMail::CMail(QWidget *parent)
@@ -27,7 +25,7 @@ CMail::CMail(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("this"));
-    setStyleSheet(dialogStyle);
+    setStyleSheet(shareDialogStyle(QStringLiteral("QDialog")));
     for (const MailPreset &preset : mailPresets())
         ui->mailServerCmb->addItem(QLatin1String(preset.domain));
 

@@ -506,10 +506,7 @@ void MainWindow::on_exportBtn_clicked()
 
 // Rotation and sharing come with their own windows; until then their buttons do nothing.
 void MainWindow::on_rotateBtn_clicked() {}
-void MainWindow::on_youtubeBtn_clicked() {}
 void MainWindow::on_facebookBtn_clicked() {}
-void MainWindow::on_myspaceBtn_clicked() {}
-void MainWindow::on_twitBtn_clicked() {}
 
 int MainWindow::totalSeconds() const
 {

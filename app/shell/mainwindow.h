@@ -24,6 +24,8 @@ class CExportImages;
 class CImageWatermark;
 class CImportWidget;
 class CMail;
+class CMySpaceWidget;
+class Ctwitter;
 class CTextWatermark;
 class CWebcamServer;
 class CWatermarkListWidget;
@@ -35,6 +37,7 @@ class QPushButton;
 class TextWatermarkDlg;
 class ToolbarTips;
 class watermarkLabel;
+class YoutubeUploader;
 
 namespace Ui {
 class MainWindow;
@@ -73,6 +76,10 @@ public:
     CWebcamServer *webcamLink() const { return webcamServer; }
     // The process id of the recorder the Camera button started last, 0 before that.
     qint64 webCamProcessId() const { return webCamPid; }
+    // The upload dialogs of the last opening, or null.
+    CMySpaceWidget *mySpaceDialogWidget() const;
+    Ctwitter *twitterDialogWidget() const;
+    YoutubeUploader *youTubeDialogWidget() const;
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -251,6 +258,8 @@ private:
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
     void startWebcamServer();
+    // A sharing dialog opens over a paused video; it plays on when the dialog closes.
+    void pauseForSharing();
 
     void setUpToolbar();
     QString neededFirst(const QPushButton *button) const;
@@ -286,6 +295,11 @@ private:
     CExportImages *exportDialog = nullptr;
     QPointer<CAboutWidget> aboutWindow;
     QPointer<CMail> mailDialog;
+    QPointer<CMySpaceWidget> mySpaceDialog;
+    QPointer<Ctwitter> twitterDialog;
+    YoutubeUploader *youTubeDialog = nullptr;
+    // The files the last sharing dialog was given: the current video.
+    QStringList shareList;
     QPointer<QProcess> deviceBrowserProcess;
     QPointer<QProcess> bundleBrowserProcess;
     QDir programDir;

@@ -3,10 +3,66 @@
 #include "mainwindow.h"
 
 #include "share/cmail.h"
+#include "share/cmyspacewidget.h"
+#include "share/ctwitter.h"
+#include "share/youtubeuploader.h"
+
+namespace {
+
+constexpr Qt::WindowFlags shareWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+
+// A dialog of an earlier opening whose request still waits in its local event loop must not
+// be destroyed under that loop. On screen, it comes to the front instead of a new one; closed
+// by the user, it finishes out of sight and goes. True when it was brought to the front.
+template <typename Dialog> bool raiseWaitingDialog(QPointer<Dialog> &dialog)
+{
+    if (!dialog)
+        return false;
+    if (dialog->isWaiting() && dialog->isVisible()) {
+        dialog->raise();
+        dialog->activateWindow();
+        return true;
+    }
+    dialog->dispose();
+    dialog = nullptr;
+    return false;
+}
+
+// Opens a dialog that starts afresh at each opening, for `files`; its close, told by
+// `closed`, lets the paused video play on.
+template <typename Dialog>
+void openAfresh(MainWindow *window, QPointer<Dialog> &dialog, void (Dialog::*closed)(),
+                const QStringList &files)
+{
+    if (raiseWaitingDialog(dialog))
+        return;
+    dialog = new Dialog(window);
+    QObject::connect(dialog, closed, window, &MainWindow::updatePlayStatus);
+    dialog->setUploadFiles(files);
+    dialog->setWindowFlags(shareWindowFlags);
+    dialog->show();
+}
+
+} // namespace
 
 CMail *MainWindow::mailDialogWidget() const
 {
     return mailDialog;
+}
+
+CMySpaceWidget *MainWindow::mySpaceDialogWidget() const
+{
+    return mySpaceDialog;
+}
+
+Ctwitter *MainWindow::twitterDialogWidget() const
+{
+    return twitterDialog;
+}
+
+YoutubeUploader *MainWindow::youTubeDialogWidget() const
+{
+    return youTubeDialog;
 }
 
 void MainWindow::on_mailBtn_clicked()
@@ -16,7 +72,41 @@ void MainWindow::on_mailBtn_clicked()
     if (mailDialog)
         mailDialog->dispose();
     mailDialog = new CMail(this);
-    mailDialog->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    mailDialog->setWindowFlags(shareWindowFlags);
     mailDialog->setAttachmentFiles({currentVideoPath});
     mailDialog->show();
+}
+
+void MainWindow::pauseForSharing()
+{
+    if (playerProcess && playing)
+        togglePause();
+}
+
+void MainWindow::on_myspaceBtn_clicked()
+{
+    pauseForSharing();
+    shareList = QStringList{currentVideoPath};
+    openAfresh(this, mySpaceDialog, &CMySpaceWidget::closeMyspace, shareList);
+}
+
+void MainWindow::on_twitBtn_clicked()
+{
+    pauseForSharing();
+    shareList = QStringList{currentVideoPath};
+    openAfresh(this, twitterDialog, &Ctwitter::closeTwitter, shareList);
+}
+
+void MainWindow::on_youtubeBtn_clicked()
+{
+    pauseForSharing();
+    // Created once and kept: its uploads run on without a local event loop.
+    if (!youTubeDialog) {
+        youTubeDialog = new YoutubeUploader(this);
+        connect(youTubeDialog, &YoutubeUploader::closeYoutube, this, &MainWindow::updatePlayStatus);
+        youTubeDialog->setWindowFlags(shareWindowFlags);
+    }
+    youTubeDialog->refreshAccountState();
+    youTubeDialog->setUploadFiles({currentVideoPath});
+    youTubeDialog->show();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// A real SMTP server for the mail tests (Debian's aiosmtpd, started from smtpserver.py) and
-// the self-signed certificates it serves.
+// A real SMTP server for the mail tests (Debian's aiosmtpd, started from smtpserver.py), which
+// serves the certificates of testcertificate.h.
 
+#include "pythonserver.h"
+#include "testcertificate.h"
 #include "testutils.h"
 
 #include <QDeadlineTimer>
@@ -10,32 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 #include <QtTest>
-
-// Makes a self-signed certificate for 127.0.0.1 and localhost in `folder`, named by `name`;
-// returns false when openssl failed.
-inline bool makeCertificate(const QString &folder, const QString &name)
-{
-    return !runTool(QStringLiteral("openssl"),
-                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                     QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                     QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                     QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
-                     QStringLiteral("-keyout"), folder + QStringLiteral("/") + name + QStringLiteral(".key"),
-                     QStringLiteral("-out"), folder + QStringLiteral("/") + name + QStringLiteral(".pem")})
-                .isNull();
-}
-
-// Lets every TLS connection of this process trust the certificate, as if a CA had signed it.
-inline void trustCertificate(const QString &pemPath)
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(QSslCertificate::fromPath(pemPath));
-    QSslConfiguration::setDefaultConfiguration(configuration);
-}
 
 class SmtpTestServer
 {
@@ -51,15 +29,7 @@ public:
                               login, password};
         if (!certificate.isEmpty())
             arguments << certificate + QStringLiteral(".pem") << certificate + QStringLiteral(".key");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Debian's own interpreter: it is the one that has aiosmtpd.
-        process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        const QDeadlineTimer deadline(30000);
-        while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            process.waitForReadyRead(200);
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            serverPort = QString::fromLatin1(line.mid(5));
+        serverPort = QString::fromLatin1(startPythonServer(process, arguments));
     }
     ~SmtpTestServer()
     {

@@ -8,6 +8,7 @@
 #include "library/xmlparser.h"
 #include "shell/mainwindow.h"
 
+#include "dialogcontrols.h"
 #include "libraryfixture.h"
 #include "smtptestserver.h"
 #include "testutils.h"
@@ -29,19 +30,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T> T *control(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-QLineEdit *line(QWidget *dialog, const char *name)
-{
-    return control<QLineEdit>(dialog, name);
-}
 
 QPushButton *sendButton(QWidget *dialog)
 {
@@ -136,10 +124,7 @@ void TestMailDialog::cleanup()
 void TestMailDialog::form()
 {
     CMail dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Mail"));
-    QCOMPARE(dialog.objectName(), QStringLiteral("this"));
-    QCOMPARE(dialog.minimumSize(), QSize(608, 377));
-    QCOMPARE(dialog.maximumSize(), QSize(608, 377));
+    verifyDialogFrame(&dialog, QStringLiteral("Mail"), QSize(608, 377));
     QCOMPARE(line(&dialog, "reciverLineEdit")->placeholderText(), QStringLiteral("email-id(required)"));
     QCOMPARE(line(&dialog, "bccLineEdit")->placeholderText(), QStringLiteral("optional"));
     QCOMPARE(line(&dialog, "passwdLineEdit")->echoMode(), QLineEdit::Password);
@@ -295,8 +280,7 @@ void TestMailDialog::rememberMe()
         QTRY_COMPARE_WITH_TIMEOUT(watcher.texts.size(), 1, 30000);
     }
     // The file holds a password: its owner alone may read it.
-    QCOMPARE(QFile::permissions(mailSettingsFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY(ownerOnly(mailSettingsFile()));
     {
         CMail dialog;
         QVERIFY(control<QCheckBox>(&dialog, "checkRememberMe")->isChecked());
@@ -354,7 +338,9 @@ void TestMailDialog::failureKeepsTheDialogOpen()
     sendButton(&dialog)->click();
     QVERIFY(!sendButton(&dialog)->isEnabled());
     QVERIFY(progress(&dialog)->isVisible());
-    QVERIFY(dialog.isSending());
+    // A refused connection may have ended its worker already; a silent server keeps it.
+    if (silent)
+        QVERIFY(dialog.isSending());
 
     QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{message}, 30000);
     QVERIFY(dialog.isVisible());

@@ -1,0 +1,82 @@
+#include "servicesettings.h"
+
+#include <QSettings>
+
+#include <cstring>
+
+const QList<ServiceSetting> &serviceSettings()
+{
+    static const QList<ServiceSetting> settings{
+        {"mySpaceApi", "https://api.myspace.com"},
+        {"mySpaceWeb", "https://www.myspace.com"},
+        {"mySpaceConsumerKey", ""},
+        {"mySpaceConsumerSecret", ""},
+        {"twitterRelay", "https://im.twitvid.com"},
+        {"twitterHome", "https://twitter.com"},
+        {"youTubeAccounts", "https://www.google.com"},
+        {"youTubeUploads", "https://uploads.gdata.youtube.com"},
+        {"youTubeSite", "https://www.youtube.com"},
+        {"youTubeDeveloperKey", ""},
+        {"facebookGraph", "https://graph.facebook.com"},
+        {"facebookVideo", "https://graph-video.facebook.com"},
+        {"facebookWeb", "https://www.facebook.com"},
+        {"facebookAppId", ""},
+    };
+    return settings;
+}
+
+QString serviceSettingsOrganisation()
+{
+    return QStringLiteral("orvantis");
+}
+
+QString serviceSettingsApplication()
+{
+    return QStringLiteral("Services");
+}
+
+QString serviceSettingsGroup()
+{
+    return QStringLiteral("Services");
+}
+
+QString serviceSetting(const char *key)
+{
+    const char *fallback = nullptr;
+    for (const ServiceSetting &setting : serviceSettings()) {
+        if (std::strcmp(setting.key, key) == 0)
+            fallback = setting.defaultValue;
+    }
+    Q_ASSERT_X(fallback, "serviceSetting", key);
+    QSettings settings(serviceSettingsOrganisation(), serviceSettingsApplication());
+    settings.beginGroup(serviceSettingsGroup());
+    return settings.value(QLatin1String(key), QLatin1String(fallback ? fallback : "")).toString().trimmed();
+}
+
+QByteArray serviceKey(const char *key)
+{
+    return serviceSetting(key).toUtf8();
+}
+
+QUrl serviceUrl(const char *key, const QString &path)
+{
+    return withPath(QUrl(serviceSetting(key)), path);
+}
+
+QUrl withPath(const QUrl &base, const QString &path)
+{
+    QUrl url = base;
+    QString prefix = url.path();
+    while (prefix.endsWith(QLatin1Char('/')))
+        prefix.chop(1);
+    url.setPath(prefix + path);
+    return url;
+}
+
+QByteArray hostHeader(const QUrl &address)
+{
+    QByteArray host = address.host(QUrl::FullyEncoded).toLatin1();
+    if (address.port() != -1)
+        host += ':' + QByteArray::number(address.port());
+    return host;
+}

@@ -1,0 +1,110 @@
+#include "youtuberequests.h"
+
+#include "servicesettings.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QByteArray formValue(const QString &text)
+{
+    // An e-mail address keeps its "@", so ordinary accounts go out exactly as typed.
+    return text.toUtf8().toPercentEncoding("@");
+}
+
+QByteArray xmlText(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+} // namespace
+
+QNetworkRequest youTubeLoginRequest(const QUrl &accounts)
+{
+    QNetworkRequest request(withPath(accounts, QStringLiteral("/youtube/accounts/ClientLogin")));
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    return request;
+}
+
+QByteArray youTubeLoginBody(const QString &userName, const QString &password)
+{
+    return "Email=" + formValue(userName) + "&Passwd=" + formValue(password) + "&service=youtube&source=test";
+}
+
+QByteArray clientLoginToken(const QByteArray &reply)
+{
+    QList<QByteArray> lines = reply.split('\n');
+    // The text after the final line break is no line; a reply that ends without one keeps
+    // its last line.
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return {};
+    const QList<QByteArray> pieces = lines.last().trimmed().split('=');
+    return pieces.size() < 2 ? QByteArray() : pieces.at(1);
+}
+
+QByteArray youTubeEntry(const QString &title, const QString &description, const QString &tags)
+{
+    const QList<QByteArray> lines{
+        "<?xml version=\"1.0\"?>",
+        "<entry xmlns=\"http://www.w3.org/2005/Atom\"",
+        "xmlns:media=\"http://search.yahoo.com/mrss/\"",
+        "xmlns:yt=\"http://gdata.youtube.com/schemas/2007\">",
+        "<media:group>",
+        "<media:title type=\"plain\">" + xmlText(title) + "</media:title>",
+        "<media:description type=\"plain\">",
+        xmlText(description),
+        "</media:description>",
+        "<media:category scheme=\"http://gdata.youtube.com/schemas/2007/categories.cat\">People",
+        "</media:category>",
+        "<media:keywords>" + xmlText(tags) + "</media:keywords>",
+        "</media:group>",
+        "</entry>",
+    };
+    QByteArray entry;
+    for (const QByteArray &line : lines)
+        entry += line + "\r\n";
+    return entry;
+}
+
+QByteArray youTubeBoundary()
+{
+    return QByteArrayLiteral("c86cddB1");
+}
+
+QByteArray youTubeUploadBody(const QByteArray &entry, const QByteArray &video)
+{
+    const QByteArray delimiter = "--" + youTubeBoundary() + "\r\n";
+    return delimiter + "Content-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry + delimiter +
+           "Content-Type: video/mpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" + video + "\r\n--" +
+           youTubeBoundary() + "--\r\n";
+}
+
+QByteArray youTubeSlug(const QString &path)
+{
+    QByteArray slug;
+    for (const char byte : QFileInfo(path).fileName().toUtf8()) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x20 && value <= 0x7e && byte != '%')
+            slug += byte;
+        else
+            slug += '%' + QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
+    }
+    return slug;
+}
+
+QNetworkRequest youTubeUploadRequest(const QUrl &uploads, const QByteArray &token,
+                                     const QByteArray &developerKey, const QString &path, qint64 bodySize)
+{
+    QNetworkRequest request(withPath(uploads, QStringLiteral("/feeds/api/users/default/uploads")));
+    request.setRawHeader("Host", hostHeader(uploads));
+    request.setRawHeader("Authorization", "GoogleLogin auth=" + token);
+    request.setRawHeader("GData-Version", "2");
+    request.setRawHeader("X-GData-Key", "key=" + developerKey);
+    request.setRawHeader("Slug", youTubeSlug(path));
+    request.setRawHeader("Content-Type", "multipart/related; boundary=\"" + youTubeBoundary() + "\"");
+    request.setRawHeader("Connection", "close");
+    request.setRawHeader("Content-Length", QByteArray::number(bodySize));
+    return request;
+}

@@ -5,12 +5,13 @@
 QStringList playerArguments(const QString &video, quint64 windowId)
 {
     return {QStringLiteral("-vo"),        QStringLiteral("xv,x11,"),
-            QStringLiteral("-zoom"),      QStringLiteral("-loop"),
-            QStringLiteral("0"),          QStringLiteral("-vf"),
-            QStringLiteral("screenshot"), QStringLiteral("-slave"),
-            QStringLiteral("-wid"),       QString::number(windowId),
-            QStringLiteral("-osdlevel"),  QStringLiteral("0"),
-            QStringLiteral("--"),         video};
+            QStringLiteral("-zoom"),      QStringLiteral("-fs"),
+            QStringLiteral("-loop"),      QStringLiteral("0"),
+            QStringLiteral("-vf"),        QStringLiteral("screenshot"),
+            QStringLiteral("-slave"),     QStringLiteral("-wid"),
+            QString::number(windowId),    QStringLiteral("-osdlevel"),
+            QStringLiteral("0"),          QStringLiteral("--"),
+            video};
 }
 
 QByteArray screenshotCommand()

@@ -9,9 +9,10 @@
 
 // mplayer's arguments for playing `video` without end into the native X11 window `windowId`.
 // The first video output that works is taken (Xvfb has no Xv adaptor, so x11 is the fallback)
-// and -zoom lets x11 scale the picture to the window. The screenshot filter makes the
-// "screenshot" command work. The video comes after "--", so a name starting with "-" is
-// never read as an option.
+// and -zoom lets x11 scale the picture to the window; -fs keeps its shape there, with bars
+// beside a picture taller than the window (a turned video) or above a wider one. The
+// screenshot filter makes the "screenshot" command work. The video comes after "--", so a
+// name starting with "-" is never read as an option.
 QStringList playerArguments(const QString &video, quint64 windowId);
 
 // The commands written to the slave's standard input.

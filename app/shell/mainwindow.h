@@ -24,6 +24,7 @@ class CExportImages;
 class CImageWatermark;
 class CImportWidget;
 class CMail;
+class CRotate;
 class CTextWatermark;
 class CWebcamServer;
 class CWatermarkListWidget;
@@ -67,6 +68,8 @@ public:
     CImportWidget *importDialogWidget() const { return importDialog; }
     // The mail dialog of the last opening, or null.
     CMail *mailDialogWidget() const;
+    // The rotation window while one exists, or null.
+    CRotate *rotateWindow() const;
     CWebcamServer *webcamLink() const { return webcamServer; }
     // The process id of the recorder the Camera button started last, 0 before that.
     qint64 webCamProcessId() const { return webCamPid; }
@@ -152,6 +155,10 @@ public slots:
     // Imports the recorder's camera roll into the library, then removes it.
     void importCameraRoll();
 
+    // Rotation: the window for the current video, and the library following a turned file.
+    void showRotateDlg();
+    void rotateVideo(const QString &path);
+
     // The text watermark editor.
     void showTextWatermarkDlg();
     void watermarkTxtBox_textChanged();
@@ -228,6 +235,8 @@ private:
     void selectTile(CLibraryLabel *tile);
     void playTile(CLibraryLabel *tile);
     bool confirmDroppingWatermarks(CLibraryLabel *tile);
+    // Asks before applied watermarks go; true when none are applied or the answer is Yes.
+    bool confirmRemovingWatermarks();
     void deselectAllBut(CLibraryLabel *tile);
     void deleteTiles(const QList<CLibraryLabel *> &tiles, int listKind);
     void deleteFromPanel(Panel panel, const QString &question, bool selectedOnly);
@@ -320,6 +329,15 @@ private:
     int baseX = 0;
     int baseY = 0;
     QStringList addedPicturePaths;
+
+    QPointer<CRotate> rotateDialog;
+    // The rotation window is on its way (the 500 ms after the button).
+    bool rotatePending = false;
+    void rotateWindowClosed();
+    // Ends the rotation window; a rotation still running stops and leaves the video as it was.
+    void deleteRotateDlg();
+    // Shows the thumbnail `thumb` on its tiles once ffmpeg has written it.
+    void showThumbnailWhenWritten(const QString &thumb, int triesLeft);
 
     CWebcamServer *webcamServer = nullptr;
     qint64 webCamPid = 0;

@@ -31,8 +31,8 @@ void TestPlayer::arguments_data()
 void TestPlayer::arguments()
 {
     QFETCH(QString, video);
-    const QStringList expected{"-vo",    "xv,x11,", "-zoom",   "-loop",     "0", "-vf", "screenshot",
-                               "-slave", "-wid",    "4194311", "-osdlevel", "0", "--",  video};
+    const QStringList expected{"-vo",  "xv,x11,", "-zoom",   "-fs",       "-loop", "0",  "-vf", "screenshot",
+                               "-slave", "-wid",  "4194311", "-osdlevel", "0",     "--", video};
     QCOMPARE(playerArguments(video, 4194311), expected);
 }
 

@@ -256,6 +256,12 @@ private:
     void on_twitBtn_clicked();
     void startWebcamServer();
 
+    void rotateWindowClosed();
+    // Ends the rotation window; a rotation still running stops and leaves the video as it was.
+    void deleteRotateDlg();
+    // Shows the thumbnail `thumb` on its tiles once ffmpeg has written it.
+    void showThumbnailWhenWritten(const QString &thumb, int triesLeft);
+
     void createEditors();
     // Pauses a playing video on the frame the editors draw on.
     void pauseForEditing();
@@ -333,11 +339,6 @@ private:
     QPointer<CRotate> rotateDialog;
     // The rotation window is on its way (the 500 ms after the button).
     bool rotatePending = false;
-    void rotateWindowClosed();
-    // Ends the rotation window; a rotation still running stops and leaves the video as it was.
-    void deleteRotateDlg();
-    // Shows the thumbnail `thumb` on its tiles once ffmpeg has written it.
-    void showThumbnailWhenWritten(const QString &thumb, int triesLeft);
 
     CWebcamServer *webcamServer = nullptr;
     qint64 webCamPid = 0;

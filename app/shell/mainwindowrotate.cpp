@@ -148,7 +148,7 @@ void MainWindow::rotateVideo(const QString &path)
     }
     showThumbnailWhenWritten(probe.at(1), thumbnailTries);
     if (!recorded)
-        showNotice(QStringLiteral("The video was rotated, but the library could not record its new size. %1")
+        showNotice(QStringLiteral("The library could not record what the video is like now. %1")
                        .arg(recorded.message));
 }
 

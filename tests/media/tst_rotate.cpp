@@ -61,6 +61,8 @@ private slots:
 
     void argumentLists_data();
     void argumentLists();
+    void choiceReachesFfmpeg_data();
+    void choiceReachesFfmpeg();
     void twoRotationsKeepOneBackup();
     void restoreWithoutBackup();
     void closingRightAfterOpeningAsks_data();
@@ -148,6 +150,42 @@ void TestRotate::argumentLists()
     QCOMPARE(rotatedPathFor(source), rotated);
     QCOMPARE(backupPathFor(source), backup);
     QCOMPARE(rotateArguments(source, transpose, rotated), arguments);
+}
+
+void TestRotate::choiceReachesFfmpeg_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("transpose");
+    QTest::addColumn<int>("windows");
+    QTest::newRow("left") << "leftrBtn" << TransposeLeft << 0;
+    QTest::newRow("right") << "rightrBtn" << TransposeRight << 0;
+    // There, paths under Application Data reach the tool in their roaming form.
+    QTest::newRow("right, Windows Vista") << "rightrBtn" << TransposeRight << WindowsVista;
+}
+
+void TestRotate::choiceReachesFfmpeg()
+{
+    QFETCH(QString, button);
+    QFETCH(int, transpose);
+    QFETCH(int, windows);
+    const QString record = home->path() + QStringLiteral("/arguments");
+    StubTool ffmpeg(toolFolderPath(), QStringLiteral("ffmpeg"),
+                    "for a; do printf '%s\\n' \"$a\"; done > '" + record.toLocal8Bit() + "'\nexit 1\n");
+    const QString source = home->path() + QStringLiteral("/Application Data/Orvantis/clip.avi");
+    QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+    QVERIFY(QFile::copy(video, source));
+    setWindowsVersion(windows);
+    const auto restore = qScopeGuard([] { setWindowsVersion(0); });
+
+    open(source);
+    child<QRadioButton>(qPrintable(button))->click();
+    ModalWatcher watcher;
+    QSignalSpy closed(window.get(), &CRotate::closed);
+    child<QPushButton>("applyBtn")->click();
+    QVERIFY(closed.wait(30000));
+    QCOMPARE(QString::fromLocal8Bit(readAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             rotateArguments(roamingForm(source), transpose, roamingForm(rotatedPathFor(source))));
+    QCOMPARE(readAll(record).contains("AppData/Roaming"), windows != 0);
 }
 
 void TestRotate::twoRotationsKeepOneBackup()

@@ -129,6 +129,7 @@ private slots:
 
     void leftTurnReachesFileTileLibraryAndPlayer();
     void rotateStopsThePlayerAndAsksAboutWatermarks();
+    void libraryThatCannotRecordIsReported();
     void namesOfOtherVideosAreNeverTaken_data();
     void namesOfOtherVideosAreNeverTaken();
 
@@ -320,6 +321,33 @@ void TestRotateWindow::rotateStopsThePlayerAndAsksAboutWatermarks()
     const QPointer<CRotate> old = rotation;
     QVERIFY(openRotation());
     QVERIFY(old.isNull());
+}
+
+void TestRotateWindow::libraryThatCannotRecordIsReported()
+{
+    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("clip.avi")).isEmpty());
+    openWindow();
+    CLibraryLabel *tile = window->libraryTileList().value(0);
+    QVERIFY(tile);
+    // Someone else's file took the library's place while the studio ran.
+    const QByteArray foreign("<!DOCTYPE html>\n<html><body>not a library</body></html>\n");
+    QVERIFY(writeFile(libraryFilePath(), foreign));
+
+    CRotate *rotation = openRotation();
+    QVERIFY(rotation);
+    QSignalSpy closed(rotation, &CRotate::closed);
+    ModalWatcher watcher;
+    rotation->findChild<QPushButton *>(QStringLiteral("applyBtn"))->click();
+    QVERIFY(closed.wait(60000));
+    QTRY_COMPARE(watcher.texts.size(), 1);
+    QVERIFY2(watcher.texts.first().startsWith(
+                 QStringLiteral("The library could not record what the video is like now. "
+                                "The file \"%1\" is not an Orvantis library.")
+                     .arg(libraryFilePath())),
+             qPrintable(watcher.texts.first()));
+    // The video and its tile have turned all the same; the file is left as it was.
+    QCOMPARE(tile->resolutionText(), QStringLiteral("Resolution: 240x320"));
+    QCOMPARE(readAll(libraryFilePath()), foreign);
 }
 
 void TestRotateWindow::namesOfOtherVideosAreNeverTaken_data()

@@ -31,9 +31,10 @@ CLibraryLabel::CLibraryLabel(const QStringList &texts, QWidget *parent)
     name = new CLinkLable(texts.value(0), 1);
     thumbnail = new QLabel;
     thumbnail->setFixedSize(50, 50);
-    sizeLabel = new QLabel(QStringLiteral("File Size: ") + texts.value(2));
-    resolutionLabel = new QLabel(QStringLiteral("Resolution: ") + texts.value(3));
-    durationLabel = new QLabel(QStringLiteral("Duration: ") + texts.value(4));
+    sizeLabel = new QLabel;
+    resolutionLabel = new QLabel;
+    durationLabel = new QLabel;
+    setDetails(texts.value(2), texts.value(3), texts.value(4));
     setThumbPath(texts.value(1));
 
     auto *row = new QHBoxLayout(this);
@@ -105,6 +106,13 @@ void CLibraryLabel::checkThumbnail()
         thumbnailWatch.stop();
 }
 
+void CLibraryLabel::setDetails(const QString &size, const QString &resolution, const QString &duration)
+{
+    sizeLabel->setText(QStringLiteral("File Size: ") + size);
+    resolutionLabel->setText(QStringLiteral("Resolution: ") + resolution);
+    durationLabel->setText(QStringLiteral("Duration: ") + duration);
+}
+
 void CLibraryLabel::setSelected(bool on)
 {
     selected = on;
@@ -115,6 +123,11 @@ void CLibraryLabel::setSelected(bool on)
 QString CLibraryLabel::durationText() const
 {
     return durationLabel->text();
+}
+
+QString CLibraryLabel::resolutionText() const
+{
+    return resolutionLabel->text();
 }
 
 QString CLibraryLabel::sizeText() const

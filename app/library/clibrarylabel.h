@@ -29,8 +29,12 @@ public:
     bool isSelected() const { return selected; }
     void setSelected(bool on);
     bool isHovered() const { return hover; }
+    // Shows new size, resolution and duration texts (after a rotation, say).
+    void setDetails(const QString &size, const QString &resolution, const QString &duration);
     // "Duration: hh:mm:ss"
     QString durationText() const;
+    // "Resolution: WIDTHxHEIGHT"
+    QString resolutionText() const;
     // The size label's number of megabytes, "12.3457".
     QString sizeText() const;
     CLinkLable *nameLine() const { return name; }

@@ -186,6 +186,16 @@ void IdentifyParser::take(const QByteArray &line)
     }
 }
 
+QSize identifyFrameSize(const QString &video)
+{
+    IdentifyParser identify;
+    readIdentify(QFileInfo(video).absoluteFilePath(), identify);
+    bool wide = false;
+    bool high = false;
+    const QSize size(identify.width().toInt(&wide), identify.height().toInt(&high));
+    return wide && high && !size.isEmpty() ? size : QSize();
+}
+
 void probeVideo(const QString &path, QStringList &result)
 {
     const QFileInfo video(path);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -91,6 +92,10 @@ private:
     LineBuffer lines;
     QStringList values;
 };
+
+// The picture size mplayer reports for `video`; an invalid size when it reports none (no
+// video in it, or none mplayer can read). Blocks for at most about 1.5 s.
+QSize identifyFrameSize(const QString &video);
 
 // Probes a video entering the library or album. Appends its file name, thumbnail path, size
 // text, "WIDTHxHEIGHT" and length text to `result`; leaves `result` as it was when the file

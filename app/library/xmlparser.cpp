@@ -9,8 +9,10 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -233,6 +235,85 @@ bool blankApartFrom(const QByteArray &text, qint64 from, qint64 to, const QList<
     return blank(span(text, from, to));
 }
 
+bool blankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where one attribute's value lies in a start tag, in bytes, and the quote around it.
+struct AttributeValue
+{
+    QByteArray name;
+    qint64 from;
+    qint64 to;
+    char quote;
+};
+
+// The attributes of the start tag text[start, end), in their order, and in `afterLast` the
+// place just past the last of them (past the element's name when it has none). The reader
+// has checked the tag, so a value ends at the next quote of its kind: a value never holds
+// its own quote raw.
+QList<AttributeValue> attributeValues(const QByteArray &text, qint64 start, qint64 end, qint64 &afterLast)
+{
+    QList<AttributeValue> found;
+    qint64 i = start + 1;
+    while (i < end && !blankByte(text.at(i)) && text.at(i) != '/' && text.at(i) != '>')
+        ++i;
+    afterLast = i;
+    for (;;) {
+        while (i < end && blankByte(text.at(i)))
+            ++i;
+        if (i >= end || text.at(i) == '/' || text.at(i) == '>')
+            return found;
+        const qint64 nameStart = i;
+        while (i < end && text.at(i) != '=' && !blankByte(text.at(i)))
+            ++i;
+        const QByteArray name = text.mid(nameStart, i - nameStart);
+        while (i < end && text.at(i) != '"' && text.at(i) != '\'')
+            ++i;
+        if (i >= end)
+            return found;
+        const char quote = text.at(i);
+        const qint64 from = ++i;
+        while (i < end && text.at(i) != quote)
+            ++i;
+        found.append({name, from, i, quote});
+        afterLast = ++i;
+    }
+}
+
+QByteArray attributeText(const QString &value, char quote)
+{
+    QString text = escaped(value);
+    if (quote == '\'')
+        text.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return text.toUtf8();
+}
+
+// The splices that give the entry whose start tag is text[start, end) the values of `values`:
+// a value in place of the old one, in the old one's quotes; an attribute the entry lacks
+// after its last one.
+QList<Splice> attributeChanges(const QByteArray &text, qint64 start, qint64 end, const MediaItem &values)
+{
+    qint64 afterLast = 0;
+    const QList<AttributeValue> present = attributeValues(text, start, end, afterLast);
+    QList<Splice> changes;
+    QByteArray added;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const auto old = std::find_if(present.begin(), present.end(),
+                                      [&name](const AttributeValue &attribute) { return attribute.name == name; });
+        if (old == present.end())
+            added += " " + name + "=\"" + attributeText(it.value(), '"') + "\"";
+        else
+            changes.append({old->from, old->to - old->from, attributeText(it.value(), old->quote)});
+    }
+    std::sort(changes.begin(), changes.end(), [](const Splice &a, const Splice &b) { return a.at < b.at; });
+    if (!added.isEmpty())
+        changes.append({afterLast, 0, added});
+    return changes;
+}
+
 // What walkLists tells of a list of the kind asked for, in byte offsets: its start, each of
 // its entries and its end.
 struct ListEvent
@@ -390,6 +471,33 @@ Outcome XMLParser::removeItem(const QString &id, int listKind)
         return walked;
     // Nothing matched: the file is not touched at all.
     return splices.isEmpty() ? Outcome::success() : save(applied(text, splices));
+}
+
+Outcome XMLParser::updateItem(const QString &id, const MediaItem &values, int listKind)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!plainName.match(it.key()).hasMatch() || !storable(it.value()))
+            return Outcome::failure(QStringLiteral("The library file cannot store \"%1\" as the %2 of a video; "
+                                                   "the video's entry was not changed.")
+                                        .arg(it.value(), it.key()));
+    }
+
+    QByteArray text;
+    if (Outcome loaded = loadText(text); !loaded)
+        return loaded;
+
+    QList<Splice> splices;
+    const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
+        if (list.event == LibraryScanner::Entry &&
+            list.attributes.value(QLatin1String("id")).compare(id, Qt::CaseInsensitive) == 0)
+            splices.append(attributeChanges(text, tagStart(text, list.tagEnd), list.tagEnd, values));
+    });
+    if (!walked)
+        return walked;
+    const QByteArray changed = applied(text, splices);
+    // Nothing to change: the file is not touched at all.
+    return changed == text ? Outcome::success() : save(changed);
 }
 
 Outcome XMLParser::readList(int listKind)

@@ -37,6 +37,11 @@ public:
                     int listKind);
     // Removes the entries of the list of `listKind` whose id equals `id`, ignoring case.
     Outcome removeItem(const QString &id, int listKind);
+    // Gives the entries of the list of `listKind` whose id equals `id`, ignoring case, the
+    // attribute values of `values` (by name: "path", "fileSize", "resolution", ...); an
+    // attribute an entry lacks is added to it. Everything else in the text stays as it was.
+    // When no entry has that id the file is not touched.
+    Outcome updateItem(const QString &id, const MediaItem &values, int listKind);
     // Empties both lists, then fills the one of `listKind` from the document. Entries before
     // a damaged part are kept and the damage is reported.
     Outcome readList(int listKind);

@@ -266,9 +266,14 @@ void MainWindow::showAlbum(const QString &)
     rebuildPanel(Panel::Album);
 }
 
+bool MainWindow::confirmRemovingWatermarks()
+{
+    return !watermarksApplied() || askYesNo(this, replaceQuestion) == AnswerYes;
+}
+
 bool MainWindow::confirmDroppingWatermarks(CLibraryLabel *tile)
 {
-    if (!watermarksApplied() || askYesNo(this, replaceQuestion) == AnswerYes)
+    if (confirmRemovingWatermarks())
         return true;
     tile->setSelected(false);
     if (currentTile)
@@ -504,8 +509,6 @@ void MainWindow::on_exportBtn_clicked()
     }
 }
 
-// Rotation and sharing come with their own windows; until then their buttons do nothing.
-void MainWindow::on_rotateBtn_clicked() {}
 void MainWindow::on_facebookBtn_clicked() {}
 
 int MainWindow::totalSeconds() const
@@ -794,5 +797,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     preview->discardNewImage();
     preview->discardNewText();
     preview->close();
+    deleteRotateDlg();
     QMainWindow::closeEvent(event);
 }

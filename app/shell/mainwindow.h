@@ -26,6 +26,7 @@ class CImportWidget;
 class CMail;
 class CMySpaceWidget;
 class Ctwitter;
+class CRotate;
 class CTextWatermark;
 class CWebcamServer;
 class CWatermarkListWidget;
@@ -73,6 +74,8 @@ public:
     CImportWidget *importDialogWidget() const { return importDialog; }
     // The mail dialog of the last opening, or null.
     CMail *mailDialogWidget() const;
+    // The rotation window while one exists, or null.
+    CRotate *rotateWindow() const;
     CWebcamServer *webcamLink() const { return webcamServer; }
     // The process id of the recorder the Camera button started last, 0 before that.
     qint64 webCamProcessId() const { return webCamPid; }
@@ -164,6 +167,10 @@ public slots:
     // Imports the recorder's camera roll into the library, then removes it.
     void importCameraRoll();
 
+    // Rotation: the window for the current video, and the library following a turned file.
+    void showRotateDlg();
+    void rotateVideo(const QString &path);
+
     // The text watermark editor.
     void showTextWatermarkDlg();
     void watermarkTxtBox_textChanged();
@@ -240,6 +247,8 @@ private:
     void selectTile(CLibraryLabel *tile);
     void playTile(CLibraryLabel *tile);
     bool confirmDroppingWatermarks(CLibraryLabel *tile);
+    // Asks before applied watermarks go; true when none are applied or the answer is Yes.
+    bool confirmRemovingWatermarks();
     void deselectAllBut(CLibraryLabel *tile);
     void deleteTiles(const QList<CLibraryLabel *> &tiles, int listKind);
     void deleteFromPanel(Panel panel, const QString &question, bool selectedOnly);
@@ -263,6 +272,12 @@ private:
 
     void setUpToolbar();
     QString neededFirst(const QPushButton *button) const;
+    void rotateWindowClosed();
+    // Ends the rotation window; a rotation still running stops and leaves the video as it was.
+    void deleteRotateDlg();
+    // Shows the thumbnail `thumb` on its tiles once ffmpeg has written it.
+    void showThumbnailWhenWritten(const QString &thumb, int triesLeft);
+
     void createEditors();
     // Shows a watermark editor where it leaves the preview in sight.
     void showEditor(QDialog *editor);
@@ -344,6 +359,10 @@ private:
     int baseX = 0;
     int baseY = 0;
     QStringList addedPicturePaths;
+
+    QPointer<CRotate> rotateDialog;
+    // The rotation window is on its way (the 500 ms after the button).
+    bool rotatePending = false;
 
     CWebcamServer *webcamServer = nullptr;
     qint64 webCamPid = 0;

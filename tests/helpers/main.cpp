@@ -1,6 +1,6 @@
 // orvantis-test-helper: runs one piece of the studio in a process of its own.
 //
-//   library add|remove <id> <largest file in bytes>
+//   library add|remove|update <id> <largest file in bytes>
 //       Changes the library document of $HOME as the studio does, with every file it writes
 //       limited to the given size (a full disk without root). Prints the outcome; exit code
 //       0 when the change was reported done, 1 when it was reported failed.
@@ -38,7 +38,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: orvantis-test-helper library add|remove <id> <bytes> | overlay <path> <bytes> | "
+                 "usage: orvantis-test-helper library add|remove|update <id> <bytes> | overlay <path> <bytes> | "
                  "spawn tied|plain <program> [args...] | export <video>\n");
     return 2;
 }
@@ -70,7 +70,13 @@ int changeLibrary(const QString &operation, const QString &id, const QString &li
             ? parser.addItem(id, QStringLiteral("/v/added.avi"), QStringLiteral("/v/thumb/added.avi.jpg"),
                              QStringLiteral("1 mb"), QStringLiteral("320x240"), QStringLiteral("00:00:03"),
                              LibraryList)
-            : parser.removeItem(id, LibraryList);
+        : operation == QLatin1String("remove")
+            ? parser.removeItem(id, LibraryList)
+            : parser.updateItem(id,
+                                {{QStringLiteral("resolution"), QStringLiteral("480x640")},
+                                 {QStringLiteral("duration"), QStringLiteral("00:02:06")},
+                                 {QStringLiteral("fileSize"), QStringLiteral("12 mb")}},
+                                LibraryList);
     return report(outcome);
 }
 
@@ -136,7 +142,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args.at(0) == QLatin1String("library") &&
-        (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove")))
+        (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove") ||
+         args.at(1) == QLatin1String("update")))
         return changeLibrary(args.at(1), args.at(2), args.at(3));
     if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
         return writeOverlay(args.at(1), args.at(2));

@@ -27,11 +27,33 @@ Outcome addSample(XMLParser &parser, const QString &id, int kind, const QString 
 const QString idA = QStringLiteral("{0c6e5f0e-3bd2-4d6f-9a3b-7d1c2a4e8f10}");
 const QString idB = QStringLiteral("{9a0b7c1d-0000-4000-8000-abcdefabcdef}");
 
+// What a rotation changes in an entry.
+const MediaItem turned{{QStringLiteral("resolution"), QStringLiteral("480x640")},
+                       {QStringLiteral("duration"), QStringLiteral("00:02:06")},
+                       {QStringLiteral("fileSize"), QStringLiteral("12 mb")}};
+
+// One of the changes a test puts the document through: "add" (addSample), "remove" or
+// "update" (with `turned`).
+Outcome change(XMLParser &parser, const QString &operation, const QString &id, int kind)
+{
+    if (operation == QLatin1String("add"))
+        return addSample(parser, id, kind);
+    if (operation == QLatin1String("remove"))
+        return parser.removeItem(id, kind);
+    return parser.updateItem(id, turned, kind);
+}
+
 // The text form of an entry written by addSample.
 QByteArray entryText(const QByteArray &id)
 {
     return "<child id=\"" + id + "\" path=\"/v/thumb/clip.jpg\" selected=\"false\" fileSize=\"11.7738 mb\" "
            "resolution=\"640x480\" duration=\"00:02:05\" filePath=\"/v/clip.avi\"/>";
+}
+
+// The same entry once `turned` is applied to it.
+QByteArray turnedEntryText(const QByteArray &id)
+{
+    return entryText(id).replace("11.7738 mb", "12 mb").replace("640x480", "480x640").replace("00:02:05", "00:02:06");
 }
 
 QByteArray listText(const QByteArray &name, const QByteArrayList &ids)
@@ -284,7 +306,8 @@ void TestXmlParser::foreignDocumentIsNeverWritten_data()
     const QByteArray text = documentText("  <root name=\"Library\">some words</root>\n");
     const QByteArray stranger = documentText("  <root name=\"Library\">\n   <video id=\"x\"/>\n  </root>\n");
     const QByteArray latin1 = documentText("  <root name=\"Library\">\n   <child id=\"caf\xe9\"/>\n  </root>\n");
-    for (const QString &operation : {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("read")}) {
+    for (const QString &operation :
+         {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("update"), QStringLiteral("read")}) {
         const QByteArray op = operation.toLatin1();
         QTest::addRow("truncated, %s", op.constData()) << truncated << operation;
         QTest::addRow("other root, %s", op.constData()) << foreign << operation;
@@ -309,9 +332,8 @@ void TestXmlParser::foreignDocumentIsNeverWritten()
     QVERIFY(parser.ensureDocument().ok);
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = operation == QLatin1String("add")      ? addSample(parser, idA, LibraryList)
-                            : operation == QLatin1String("remove") ? parser.removeItem(idA, LibraryList)
-                                                                   : parser.readList(LibraryList);
+    const Outcome outcome = operation == QLatin1String("read") ? parser.readList(LibraryList)
+                                                               : change(parser, operation, idA, LibraryList);
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!outcome.ok);
     QVERIFY2(outcome.message.contains(libraryFilePath()), qPrintable(outcome.message));
@@ -356,6 +378,25 @@ void TestXmlParser::changesKeepTheTextForm_data()
     QTest::newRow("a comment stays")
         << documentText("  <root name=\"Library\">\n   <!-- mine -->\n   " + entryText("A") + "\n  </root>\n")
         << "remove" << 0 << QByteArray("A") << documentText("  <root name=\"Library\">\n   <!-- mine -->\n  </root>\n");
+    QTest::newRow("values of one entry, in place")
+        << documentText({"A", "B"}, {"A"}) << "update" << 0 << QByteArray("a")
+        << documentText(listText("Library", {"A", "B"}).replace(entryText("A"), turnedEntryText("A"))
+                        + listText("Album", {"A"}));
+    QTest::newRow("every entry of the id, album only")
+        << documentText({"A"}, {"A", "B", "A"}) << "update" << 1 << QByteArray("A")
+        << documentText(listText("Library", {"A"})
+                        + listText("Album", {"A", "B", "A"}).replace(entryText("A"), turnedEntryText("A")));
+    QTest::newRow("single quotes, odd blanks and missing values")
+        << documentText("  <root name=\"Library\">\n   <child  id = 'A'\tresolution='640x480' ></child>\n  </root>\n")
+        << "update" << 0 << QByteArray("A")
+        << documentText("  <root name=\"Library\">\n   <child  id = 'A'\tresolution='480x640' duration=\"00:02:06\" "
+                        "fileSize=\"12 mb\" ></child>\n  </root>\n");
+    QTest::newRow("an entry with no attributes but its id")
+        << documentText("  <root name=\"Library\"><child id=\"A\"/></root>\n") << "update" << 0 << QByteArray("A")
+        << documentText("  <root name=\"Library\"><child id=\"A\" duration=\"00:02:06\" fileSize=\"12 mb\" "
+                        "resolution=\"480x640\"/></root>\n");
+    QTest::newRow("no entry of the id") << documentText({"A"}, {"B"}) << "update" << 0 << QByteArray("B")
+                                        << documentText({"A"}, {"B"});
 }
 
 void TestXmlParser::changesKeepTheTextForm()
@@ -367,11 +408,15 @@ void TestXmlParser::changesKeepTheTextForm()
     QFETCH(QByteArray, after);
     QVERIFY(writeFile(libraryFilePath(), before));
 
+    const ino_t file = inodeOf(libraryFilePath());
+
     XMLParser parser;
-    const Outcome outcome = operation == QLatin1String("add") ? addSample(parser, QString::fromLatin1(id), kind)
-                                                              : parser.removeItem(QString::fromLatin1(id), kind);
+    const Outcome outcome = change(parser, operation, QString::fromLatin1(id), kind);
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
     QCOMPARE(readAll(libraryFilePath()), after);
+    // A change that changes nothing does not write.
+    if (after == before)
+        QCOMPARE(inodeOf(libraryFilePath()), file);
 }
 
 void TestXmlParser::awkwardValuesReadBack_data()
@@ -399,10 +444,24 @@ void TestXmlParser::awkwardValuesReadBack()
     QDomDocument document;
     QVERIFY(document.setContent(readAll(libraryFilePath())));
 
+    const QString thumb = QStringLiteral("/v/thumb/") + name + QStringLiteral(".avi.jpg");
+    QVERIFY(parser.updateItem(idA, {{QStringLiteral("path"), thumb}}, LibraryList).ok);
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.first().value(QStringLiteral("path")), thumb);
+    QCOMPARE(parser.libraryItems.first().value(QStringLiteral("filePath")), video);
+    QVERIFY(document.setContent(readAll(libraryFilePath())));
+
     QVERIFY(parser.removeItem(idA, LibraryList).ok);
     QVERIFY(parser.readList(LibraryList).ok);
     QCOMPARE(parser.libraryItems.size(), 1);
     QCOMPARE(parser.libraryItems.first().value(QStringLiteral("id")), idB);
+
+    // A value written in single quotes by some other program keeps them.
+    QVERIFY(writeFile(libraryFilePath(), documentText("  <root name=\"Library\"><child id='A' path='x'/></root>\n")));
+    QVERIFY(parser.updateItem(QStringLiteral("A"), {{QStringLiteral("path"), thumb}}, LibraryList).ok);
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.first().value(QStringLiteral("path")), thumb);
+    QVERIFY(readAll(libraryFilePath()).contains("<child id='A' path='"));
 }
 
 void TestXmlParser::unstorableCharacterIsRefused()
@@ -419,6 +478,8 @@ void TestXmlParser::unstorableCharacterIsRefused()
     QVERIFY(!outcome.ok);
     QVERIFY2(outcome.message.contains(bell), qPrintable(outcome.message));
     QCOMPARE(readAll(libraryFilePath()), before);
+    QVERIFY(!parser.updateItem(idA, {{QStringLiteral("path"), bell}}, LibraryList).ok);
+    QCOMPARE(readAll(libraryFilePath()), before);
     QVERIFY(addSample(parser, idB, LibraryList).ok);
     QVERIFY(parser.readList(LibraryList).ok);
     QCOMPARE(parser.libraryItems.size(), 2);
@@ -428,7 +489,7 @@ void TestXmlParser::fullDiskLeavesTheDocument_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("room");
-    for (const char *operation : {"add", "remove"}) {
+    for (const char *operation : {"add", "remove", "update"}) {
         for (const char *room : {"nothing", "a few bytes", "one page", "one byte short", "just enough"})
             QTest::addRow("%s, %s", operation, room) << QString::fromLatin1(operation) << QString::fromLatin1(room);
     }
@@ -454,7 +515,7 @@ void TestXmlParser::fullDiskLeavesTheDocument()
                                                                QStringLiteral("/v/thumb/added.avi.jpg"),
                                                                QStringLiteral("1 mb"), QStringLiteral("320x240"),
                                                                QStringLiteral("00:00:03"), LibraryList).ok
-                                              : parser.removeItem(id, LibraryList).ok);
+                                              : change(parser, operation, id, LibraryList).ok);
     const QByteArray after = readAll(libraryFilePath());
     QVERIFY(writeFile(libraryFilePath(), before));
 
@@ -482,7 +543,11 @@ void TestXmlParser::fullDiskLeavesTheDocument()
     }
     QCOMPARE(QDir(home->data()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvantis.xml")});
     QVERIFY(parser.readList(LibraryList).ok);
-    QCOMPARE(parser.libraryItems.size(), fits ? (operation == QLatin1String("add") ? 31 : 29) : 30);
+    const int entries = operation == QLatin1String("add") ? 31 : operation == QLatin1String("remove") ? 29 : 30;
+    QCOMPARE(parser.libraryItems.size(), fits ? entries : 30);
+    if (operation == QLatin1String("update"))
+        QCOMPARE(parser.libraryItems.at(7).value(QStringLiteral("resolution")),
+                 fits ? QStringLiteral("480x640") : QStringLiteral("640x480"));
 }
 
 void TestXmlParser::rewriteReplacesTheFileWhole()

@@ -2,18 +2,13 @@
 
 #include <QTime>
 
-QStringList playerArguments(const QString &video, quint64 windowId, const QSize &windowSize)
+QStringList playerArguments(const QString &video, quint64 windowId)
 {
-    QString filters = QStringLiteral("screenshot");
-    if (!windowSize.isEmpty())
-        filters += QStringLiteral(",expand=:::::%1/%2").arg(windowSize.width()).arg(windowSize.height());
-    return {QStringLiteral("-vo"),        QStringLiteral("xv,x11,"),
-            QStringLiteral("-zoom"),      QStringLiteral("-loop"),
-            QStringLiteral("0"),          QStringLiteral("-vf"),
-            filters,                      QStringLiteral("-slave"),
-            QStringLiteral("-wid"),       QString::number(windowId),
-            QStringLiteral("-osdlevel"),  QStringLiteral("0"),
-            QStringLiteral("--"),         video};
+    return {QStringLiteral("-vo"),  QStringLiteral("xv,x11,"),    QStringLiteral("-zoom"),
+            QStringLiteral("-fs"),  QStringLiteral("-loop"),      QStringLiteral("0"),
+            QStringLiteral("-vf"),  QStringLiteral("screenshot"), QStringLiteral("-slave"),
+            QStringLiteral("-wid"), QString::number(windowId),    QStringLiteral("-osdlevel"),
+            QStringLiteral("0"),    QStringLiteral("--"),         video};
 }
 
 QByteArray screenshotCommand()

@@ -10,13 +10,12 @@
 
 // mplayer's arguments for playing `video` without end into the native X11 window `windowId`.
 // The first video output that works is taken (Xvfb has no Xv adaptor, so x11 is the fallback)
-// and -zoom lets x11 scale the picture to the window. The screenshot filter makes the
-// "screenshot" command work. The video comes after "--", so a name starting with "-" is
-// never read as an option.
-// With a `windowSize`, the picture is first padded with black bars to the window's
-// proportions, so that scaling it to the window keeps its own (the screenshot filter comes
-// before the padding and still saves the bare frame).
-QStringList playerArguments(const QString &video, quint64 windowId, const QSize &windowSize = QSize());
+// and -zoom lets x11 scale the picture to the window; -fs keeps its proportions there, with
+// black bars beside a picture taller than the window (a turned video) or above a wider one
+// (an expand filter for the same purpose was ignored by x11 inside an embedding window).
+// The screenshot filter makes the "screenshot" command work and saves the bare frame. The
+// video comes after "--", so a name starting with "-" is never read as an option.
+QStringList playerArguments(const QString &video, quint64 windowId);
 
 // The commands written to the slave's standard input.
 QByteArray screenshotCommand();

@@ -558,7 +558,7 @@ void MainWindow::startPlayer()
             playerFailedToStart(process);
     });
     process->start(mplayerProgram(),
-                   playerArguments(currentVideoPath, quint64(ui->viewWdgt->winId()), ui->viewWdgt->size()));
+                   playerArguments(currentVideoPath, quint64(ui->viewWdgt->winId())));
 
     // A new slave starts at the beginning of the video.
     elapsedSeconds = 0;

@@ -22,24 +22,19 @@ private slots:
 void TestPlayer::arguments_data()
 {
     QTest::addColumn<QString>("video");
-    QTest::addColumn<QSize>("window");
-    QTest::addColumn<QString>("filters");
 
-    QTest::newRow("plain") << "/home/ann/.local/share/Orvantis/Import/Untitled/clip.avi" << QSize() << "screenshot";
-    QTest::newRow("spaces and quote") << "/home/ann/My \"best\" clip.avi" << QSize() << "screenshot";
-    QTest::newRow("leading dash") << "-vo null.avi" << QSize() << "screenshot";
-    // Padded to the window's proportions after the screenshot filter, which saves the bare frame.
-    QTest::newRow("video area") << "/home/ann/clip.avi" << QSize(500, 420) << "screenshot,expand=:::::500/420";
+    QTest::newRow("plain") << "/home/ann/.local/share/Orvantis/Import/Untitled/clip.avi";
+    QTest::newRow("spaces and quote") << "/home/ann/My \"best\" clip.avi";
+    QTest::newRow("leading dash") << "-vo null.avi";
 }
 
 void TestPlayer::arguments()
 {
     QFETCH(QString, video);
-    QFETCH(QSize, window);
-    QFETCH(QString, filters);
-    const QStringList expected{"-vo",    "xv,x11,", "-zoom",   "-loop",     "0", "-vf", filters,
-                               "-slave", "-wid",    "4194311", "-osdlevel", "0", "--",  video};
-    QCOMPARE(playerArguments(video, 4194311, window), expected);
+    const QStringList expected{"-vo",     "xv,x11,",   "-zoom",      "-fs",    "-loop",
+                               "0",       "-vf",       "screenshot", "-slave", "-wid",
+                               "4194311", "-osdlevel", "0",          "--",     video};
+    QCOMPARE(playerArguments(video, 4194311), expected);
 }
 
 void TestPlayer::commands_data()

@@ -192,9 +192,8 @@ void TestPlayerWindow::commandsReachTheSlave()
     QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-wid")) + 1),
              QString::number(child<QWidget>("viewWdgt")->winId()));
     QCOMPARE(arguments.value(arguments.size() - 2), window->currentVideo());
-    // Padded to the view's proportions: a clip of other proportions is letterboxed, not stretched.
-    QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-vf")) + 1),
-             QStringLiteral("screenshot,expand=:::::500/420"));
+    // A clip of other proportions is letterboxed in the view, not stretched.
+    QVERIFY(arguments.contains(QStringLiteral("-fs")));
     QCOMPARE(player->workingDirectory(), snapshotFolderPath());
 
     QByteArray sent = "screenshot 0\npause\n";

@@ -17,11 +17,14 @@
 #include "library/clibrarylabel.h"
 #include "media/cexportimages.h"
 #include "media/playercommand.h"
+#include "media/videorotation.h"
 #include "watermark/cimagewatermarklabel.h"
 #include "watermark/cwatermark.h"
 #include "watermark/imagewatermarkdlg.h"
 #include "watermark/textwatermarkdlg.h"
 #include "watermark/watermarklabel.h"
+
+#include <algorithm>
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -414,6 +417,15 @@ void MainWindow::deleteTiles(const QList<CLibraryLabel *> &tiles, int listKind)
             return;
         }
         removeMediaFile(tile->thumbPath());
+        // The one-step undo copy of a rotation goes with its video, unless that name is a
+        // listed video of its own.
+        const QString backup = backupPathFor(tile->filePath());
+        const auto listed = [&backup](const QList<CLibraryLabel *> &list) {
+            return std::any_of(list.begin(), list.end(),
+                               [&backup](const CLibraryLabel *other) { return other->filePath() == backup; });
+        };
+        if (!listed(libraryTiles) && !listed(albumTiles))
+            removeMediaFile(backup);
         removeMediaFile(tile->filePath());
     }
 }

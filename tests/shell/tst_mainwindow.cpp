@@ -56,6 +56,8 @@ private slots:
     void deleteCommands_data();
     void deleteCommands();
     void deletingLastVideoRemovesItsFolder();
+    void deletingVideoTakesItsRotationBackup_data();
+    void deletingVideoTakesItsRotationBackup();
     void closeRemovesOnlyOverlays();
     void exportAddsAlbumTile();
     void droppedFolderIsImported();
@@ -428,6 +430,32 @@ void TestMainWindow::deletingLastVideoRemovesItsFolder()
     QVERIFY(!window.findChild<QPushButton *>("deleteBtn")->isEnabled());
     QVERIFY(!window.findChild<QPushButton *>("playBtn")->isEnabled());
     QCOMPARE(window.findChild<QLabel *>("videoTimeLbl")->text(), QStringLiteral("00:00:00"));
+}
+
+void TestMainWindow::deletingVideoTakesItsRotationBackup_data()
+{
+    QTest::addColumn<bool>("backupListed");
+    QTest::newRow("backup of a rotation") << false;
+    QTest::newRow("a listed video of that name") << true;
+}
+
+void TestMainWindow::deletingVideoTakesItsRotationBackup()
+{
+    QFETCH(bool, backupListed);
+    const QString folder = importFolderPath() + QStringLiteral("/Untitled");
+    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("turned.avi")).isEmpty());
+    const QString backup = folder + QStringLiteral("/restore_turned.avi");
+    if (backupListed)
+        QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("restore_turned.avi")).isEmpty());
+    else
+        QVERIFY(QFile::copy(clip, backup));
+
+    MainWindow window;
+    QCOMPARE(window.libraryTileList().first()->filePath(), folder + QStringLiteral("/turned.avi"));
+    ModalWatcher yes(QMessageBox::Yes);
+    window.on_deleteBtn_clicked();
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/turned.avi")));
+    QCOMPARE(QFileInfo::exists(backup), backupListed);
 }
 
 void TestMainWindow::closeRemovesOnlyOverlays()

@@ -497,11 +497,9 @@ void MainWindow::on_exportBtn_clicked()
     }
 }
 
-// Rotation, the webcam and sharing come with their own windows; until then their buttons
-// do nothing.
+// Rotation and the webcam come with their own windows; until then their buttons do nothing.
 void MainWindow::on_webCamBtn_clicked() {}
 void MainWindow::on_rotateBtn_clicked() {}
-void MainWindow::on_facebookBtn_clicked() {}
 
 int MainWindow::totalSeconds() const
 {

@@ -155,10 +155,11 @@ void CFacebook::on_btnUpload_clicked()
         }
         const QByteArray boundary = facebookBoundary(QTime::currentTime());
         const QByteArray body = facebookUploadBody(boundary, path);
-        QNetworkReply *reply = HttpClient::instance()->networkManager()->post(
-            facebookUploadRequest(address, boundary, body.size()), body);
-        reply->deleteLater();
-        if (!waitForReply(reply)) {
+        // Gone when this file is done; a deleteLater() made before the wait could take it away
+        // as soon as the wait's own event loop starts.
+        const std::unique_ptr<QNetworkReply> reply(HttpClient::instance()->networkManager()->post(
+            facebookUploadRequest(address, boundary, body.size()), body));
+        if (!waitForReply(reply.get())) {
             // The application is quitting under the wait: nothing is left to tell anyone.
             reply->abort();
             interrupted = true;
@@ -168,7 +169,7 @@ void CFacebook::on_btnUpload_clicked()
         if (reply->error() == QNetworkReply::NoError)
             ++accepted;
         else
-            failures << name + QStringLiteral(": ") + replyFailureText(reply, answer);
+            failures << name + QStringLiteral(": ") + replyFailureText(reply.get(), answer);
         QCoreApplication::processEvents();
     }
 

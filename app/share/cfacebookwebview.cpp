@@ -46,6 +46,17 @@ QNetworkReply::NetworkError loadError(QWebEngineLoadingInfo::ErrorDomain domain,
     }
 }
 
+// The service's pages write to their console (the form-emptying scripts do too, on pages
+// without the form); none of it means anything to the user of the studio.
+class QuietPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
 } // namespace
 
 CFacebookWebView::CFacebookWebView(QWidget *parent)
@@ -58,7 +69,7 @@ CFacebookWebView::CFacebookWebView(QWidget *parent)
     // stays behind, so "Change Account" really asks for an account.
     profile = new QWebEngineProfile(this);
     view = new QWebEngineView(this);
-    view->setPage(new QWebEnginePage(profile, view));
+    view->setPage(new QuietPage(profile, view));
     toolBar = new QToolBar(QStringLiteral("Navigation"), this);
     for (QWebEnginePage::WebAction action :
          {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload, QWebEnginePage::Stop})

@@ -9,7 +9,6 @@
 
 #include "core/appfolders.h"
 #include "core/platform.h"
-#include "library/xmlparser.h"
 
 #include "httptestserver.h"
 #include "libraryfixture.h"
@@ -31,22 +30,9 @@ namespace {
 const QString question = QStringLiteral("Upload Sucessfull. \n\n Launch Facebook homepage?");
 const QString appToken = QStringLiteral("TOKEN&expires_in=0");
 
-// A stand-in mplayer beside the program that records everything written to the slave's
-// standard input. The size probe, started with other arguments, ends at once.
-const QByteArray recordingSlave = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
-                                  "exec cat > \"$HOME/slave-input\"\n";
-
-template <typename T> T *control(QWidget *widget, const char *name)
-{
-    auto *child = widget->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no control %s", name);
-    return child;
-}
-
 QPushButton *button(QWidget *dialog, const char *name)
 {
-    return control<QPushButton>(dialog, name);
+    return childControl<QPushButton>(dialog, name);
 }
 
 void storeToken(const QString &token)
@@ -64,8 +50,8 @@ QString controlStates(QWidget *dialog)
     QString state;
     for (const char *name : {"btnAuth", "btnChangeAccount", "btnUpload", "btnRemoveAuth"})
         state += button(dialog, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    state += control<QLineEdit>(dialog, "vttlText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    state += control<QPlainTextEdit>(dialog, "vdesText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    state += childControl<QLineEdit>(dialog, "vttlText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    state += childControl<QPlainTextEdit>(dialog, "vdesText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return state;
 }
 
@@ -129,10 +115,7 @@ void TestFacebookDialog::initTestCase()
 
     clip = folder.filePath(QStringLiteral("holiday.avi"));
     QVERIFY(makeTestClip(clip, 1));
-    switchOffGettingStartedGuide();
-    QVERIFY(setUpDataFolders().ok);
-    QVERIFY(XMLParser().ensureDocument().ok);
-    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("holiday.avi")).isEmpty());
+    QVERIFY(setUpLibraryWith(clip, QStringLiteral("holiday.avi")));
 }
 
 void TestFacebookDialog::init()
@@ -155,8 +138,8 @@ QStringList TestFacebookDialog::runUpload(CFacebook &dialog, const QStringList &
                                           QMessageBox::StandardButton answer)
 {
     dialog.setUploadFiles(files);
-    control<QLineEdit>(&dialog, "vttlText")->setText(QStringLiteral("My holiday video"));
-    control<QPlainTextEdit>(&dialog, "vdesText")->setPlainText(QStringLiteral("Sea & sun"));
+    childControl<QLineEdit>(&dialog, "vttlText")->setText(QStringLiteral("My holiday video"));
+    childControl<QPlainTextEdit>(&dialog, "vdesText")->setPlainText(QStringLiteral("Sea & sun"));
     ModalWatcher watcher(answer);
     button(&dialog, "btnUpload")->click();
     return watcher.texts;
@@ -167,15 +150,15 @@ void TestFacebookDialog::form()
     CFacebook dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Facebook"));
     QCOMPARE(dialog.objectName(), QStringLiteral("this"));
-    QCOMPARE(control<QLabel>(&dialog, "label_6")->text(),
+    QCOMPARE(childControl<QLabel>(&dialog, "label_6")->text(),
              QStringLiteral("  Note: Facebook limits video length. Video length can not exceed 20 minutes.         \n"
                             "  It  is recommended that users publish videos in the 3 -5 minutes range."));
-    QCOMPARE(control<QLabel>(&dialog, "lblAlbuName")->text(), QStringLiteral("Video Title:"));
-    QCOMPARE(control<QLabel>(&dialog, "label")->text(), QStringLiteral("Video Details:"));
-    QCOMPARE(control<QLabel>(&dialog, "lblAlbuName_2")->text(), QStringLiteral("Video Description:"));
+    QCOMPARE(childControl<QLabel>(&dialog, "lblAlbuName")->text(), QStringLiteral("Video Title:"));
+    QCOMPARE(childControl<QLabel>(&dialog, "label")->text(), QStringLiteral("Video Details:"));
+    QCOMPARE(childControl<QLabel>(&dialog, "lblAlbuName_2")->text(), QStringLiteral("Video Description:"));
     QCOMPARE(button(&dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
     QVERIFY(button(&dialog, "btnFacebook")->styleSheet().contains("icon_facebook_01_hover_32x32.png"));
-    QVERIFY(control<QProgressBar>(&dialog, "progressBar")->isHidden());
+    QVERIFY(childControl<QProgressBar>(&dialog, "progressBar")->isHidden());
 
     BrowserRecorder browser;
     button(&dialog, "btnFacebook")->click();
@@ -186,11 +169,11 @@ void TestFacebookDialog::accountStates()
 {
     CFacebook dialog;
     QCOMPARE(controlStates(&dialog), QStringLiteral("011111"));
-    QCOMPARE(control<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
+    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
 
     button(&dialog, "btnRemoveAuth")->click();
     QCOMPARE(controlStates(&dialog), QStringLiteral("100011"));
-    QCOMPARE(control<QLabel>(&dialog, "lblWelcome")->text(), QString());
+    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), QString());
     const QSettings settings = facebookAccountSettings();
     QVERIFY(!settings.contains("access_token"));
     QVERIFY(!settings.contains("profile_id"));
@@ -203,7 +186,7 @@ void TestFacebookDialog::accountStates()
     QCOMPARE(controlStates(&dialog), QStringLiteral("100000"));
     dialog.loginStatusHandler(true);
     QCOMPARE(controlStates(&dialog), QStringLiteral("011100"));
-    QCOMPARE(control<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
+    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
 }
 
 void TestFacebookDialog::upload()
@@ -252,11 +235,11 @@ void TestFacebookDialog::upload()
     QVERIFY(request.value("multipart").toObject().value("closed").toBool());
 
     // Done: the controls are back, the texts emptied.
-    QVERIFY(control<QProgressBar>(&dialog, "progressBar")->isHidden());
+    QVERIFY(childControl<QProgressBar>(&dialog, "progressBar")->isHidden());
     QCOMPARE(button(&dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
     QCOMPARE(controlStates(&dialog), QStringLiteral("011111"));
-    QCOMPARE(control<QLineEdit>(&dialog, "vttlText")->text(), QString());
-    QCOMPARE(control<QPlainTextEdit>(&dialog, "vdesText")->toPlainText(), QString());
+    QCOMPARE(childControl<QLineEdit>(&dialog, "vttlText")->text(), QString());
+    QCOMPARE(childControl<QPlainTextEdit>(&dialog, "vdesText")->toPlainText(), QString());
 }
 
 void TestFacebookDialog::twoFiles()
@@ -292,8 +275,8 @@ void TestFacebookDialog::stopDuringFirst()
             return;
         stopper.stop();
         // While it uploads: the busy bar, Stop, and the account and text controls locked.
-        QVERIFY(control<QProgressBar>(&dialog, "progressBar")->isVisible());
-        QCOMPARE(control<QProgressBar>(&dialog, "progressBar")->maximum(), 0);
+        QVERIFY(childControl<QProgressBar>(&dialog, "progressBar")->isVisible());
+        QCOMPARE(childControl<QProgressBar>(&dialog, "progressBar")->maximum(), 0);
         QCOMPARE(controlStates(&dialog), QStringLiteral("000000"));
         QCOMPARE(button(&dialog, "btnCancel")->text(), QStringLiteral("Stop"));
         QVERIFY(dialog.isWaiting());
@@ -311,7 +294,7 @@ void TestFacebookDialog::stopDuringFirst()
     QCOMPARE(button(&dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
     QVERIFY(button(&dialog, "btnCancel")->isEnabled());
     QCOMPARE(controlStates(&dialog), QStringLiteral("011111"));
-    QCOMPARE(control<QLineEdit>(&dialog, "vttlText")->text(), QStringLiteral("My holiday video"));
+    QCOMPARE(childControl<QLineEdit>(&dialog, "vttlText")->text(), QStringLiteral("My holiday video"));
 
     // The Stop belonged to that run: the next one uploads both.
     server->route("POST", "/me/videos", 200, R"({"id": "2"})");
@@ -361,9 +344,9 @@ void TestFacebookDialog::failure()
     QVERIFY(seen.at(0).size() > message.size() || !message.endsWith(": "));
     QCOMPARE(server->requestCount(), requests);
     // The texts stay for another try; the controls are back.
-    QCOMPARE(control<QLineEdit>(&dialog, "vttlText")->text(), QStringLiteral("My holiday video"));
+    QCOMPARE(childControl<QLineEdit>(&dialog, "vttlText")->text(), QStringLiteral("My holiday video"));
     QCOMPARE(controlStates(&dialog), QStringLiteral("011111"));
-    QVERIFY(control<QProgressBar>(&dialog, "progressBar")->isHidden());
+    QVERIFY(childControl<QProgressBar>(&dialog, "progressBar")->isHidden());
 }
 
 void TestFacebookDialog::withoutToken()
@@ -377,7 +360,7 @@ void TestFacebookDialog::withoutToken()
     dialog.on_btnUpload_clicked();
     QCOMPARE(watcher.texts, QStringList());
     QCOMPARE(server->requestCount(), 0);
-    QVERIFY(control<QProgressBar>(&dialog, "progressBar")->isHidden());
+    QVERIFY(childControl<QProgressBar>(&dialog, "progressBar")->isHidden());
 }
 
 void TestFacebookDialog::closing()
@@ -407,15 +390,15 @@ void TestFacebookDialog::openingRules()
     window.show();
     QVERIFY(!window.currentVideo().isEmpty());
 
-    StubTool slave(programFolderPath(), QStringLiteral("mplayer"), recordingSlave);
+    StubTool slave(programFolderPath(), QStringLiteral("mplayer"), slaveInputRecorder);
     const QString input = home->path() + QStringLiteral("/slave-input");
     QFile::remove(input);
-    control<QPushButton>(&window, "playBtn")->click();
+    childControl<QPushButton>(&window, "playBtn")->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.player()->state(), QProcess::Running, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(input), 5000);
 
     BrowserRecorder browser;
-    control<QPushButton>(&window, "facebookBtn")->click();
+    childControl<QPushButton>(&window, "facebookBtn")->click();
     // The first opening ever shows the service's page for the studio, once.
     QCOMPARE(browser.opened,
              QList<QUrl>{QUrl(server->address().toString() + "/oauth/authorize?client_id=543210987654321"
@@ -447,7 +430,7 @@ void TestFacebookDialog::openingRules()
     QCOMPARE(browser.opened.size(), 1);
     QVERIFY(!window.isPlaying());
     dialog->close();
-    control<QPushButton>(&window, "stopBtn")->click();
+    childControl<QPushButton>(&window, "stopBtn")->click();
 }
 
 void TestFacebookDialog::uploadsTheCurrentVideo()
@@ -455,10 +438,10 @@ void TestFacebookDialog::uploadsTheCurrentVideo()
     QSettings(QStringLiteral("Varazedi"), QStringLiteral("runningStatus")).setValue("status", true);
     MainWindow window;
     window.show();
-    control<QPushButton>(&window, "facebookBtn")->click();
+    childControl<QPushButton>(&window, "facebookBtn")->click();
     CFacebook *dialog = window.facebookDialogWidget();
     QVERIFY(dialog);
-    control<QLineEdit>(dialog, "vttlText")->setText(QStringLiteral("Holiday"));
+    childControl<QLineEdit>(dialog, "vttlText")->setText(QStringLiteral("Holiday"));
     ModalWatcher watcher(QMessageBox::No);
     button(dialog, "btnUpload")->click();
     QCOMPARE(watcher.texts, QStringList{question});

@@ -59,14 +59,6 @@ QString plainText(QWebEnginePage *webPage)
     return result->value_or(QString());
 }
 
-template <typename T> T *control(QWidget *widget, const char *name)
-{
-    auto *child = widget->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no control %s", name);
-    return child;
-}
-
 // Closes a login page still open after a minute, so that a login that never ends fails the
 // test instead of hanging it.
 class LoginWatchdog : public QObject
@@ -286,20 +278,20 @@ void TestFacebookView::dialogAfterLogin()
     server->routeWith("GET", "/oauth/authorize", 302, {}, "text/html", QJsonObject{{"Location", location}});
     CFacebook dialog;
     dialog.show();
-    QVERIFY(control<QPushButton>(&dialog, "btnAuth")->isEnabled());
-    QVERIFY(!control<QPushButton>(&dialog, "btnUpload")->isEnabled());
+    QVERIFY(childControl<QPushButton>(&dialog, "btnAuth")->isEnabled());
+    QVERIFY(!childControl<QPushButton>(&dialog, "btnUpload")->isEnabled());
 
     const LoginWatchdog watchdog;
     // Runs the login page to its end.
-    control<QPushButton>(&dialog, "btnAuth")->click();
+    childControl<QPushButton>(&dialog, "btnAuth")->click();
     QVERIFY(!dialog.findChild<CFacebookWebView *>());
     QVERIFY(server->requestCount() >= 1);
 
-    QCOMPARE(control<QPushButton>(&dialog, "btnAuth")->isEnabled(), !authorized);
-    QCOMPARE(control<QLabel>(&dialog, "lblWelcome")->text(), authorized ? QStringLiteral("Authorized") : QString());
+    QCOMPARE(childControl<QPushButton>(&dialog, "btnAuth")->isEnabled(), !authorized);
+    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), authorized ? QStringLiteral("Authorized") : QString());
     for (const char *name : {"btnChangeAccount", "btnUpload", "btnRemoveAuth"})
-        QCOMPARE(control<QPushButton>(&dialog, name)->isEnabled(), authorized);
-    QCOMPARE(control<QLineEdit>(&dialog, "vttlText")->isEnabled(), authorized);
+        QCOMPARE(childControl<QPushButton>(&dialog, name)->isEnabled(), authorized);
+    QCOMPARE(childControl<QLineEdit>(&dialog, "vttlText")->isEnabled(), authorized);
     QCOMPARE(facebookAccountSettings().value("access_token").toString(), authorized ? token : QString());
     if (!authorized)
         return;
@@ -307,10 +299,10 @@ void TestFacebookView::dialogAfterLogin()
     // Change Account forgets this account and logs in again: the new one replaces it.
     server->routeWith("GET", "/oauth/authorize", 302, {}, "text/html",
                       QJsonObject{{"Location", "/connect/login_success.html#access_token=NEW|X-777|y"}});
-    control<QPushButton>(&dialog, "btnChangeAccount")->click();
+    childControl<QPushButton>(&dialog, "btnChangeAccount")->click();
     QCOMPARE(facebookAccountSettings().value("access_token").toString(), QStringLiteral("NEW|X-777|y"));
     QCOMPARE(facebookAccountSettings().value("profile_id").toString(), QStringLiteral("777"));
-    QCOMPARE(control<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
+    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
 }
 
 void TestFacebookView::rootWithSandbox()
@@ -325,7 +317,7 @@ void TestFacebookView::rootWithSandbox()
         // The dialog tells it instead of letting the web engine end the studio.
         CFacebook dialog;
         ModalWatcher watcher;
-        control<QPushButton>(&dialog, "btnAuth")->click();
+        childControl<QPushButton>(&dialog, "btnAuth")->click();
         QCOMPARE(watcher.texts, QStringList{problem});
         QCOMPARE(server->requestCount(), 0);
     } else {

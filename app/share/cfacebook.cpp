@@ -126,8 +126,8 @@ void CFacebook::on_btnUpload_clicked()
     if (files.isEmpty())
         return;
     const BusyScope busy(this);
-    const QUrl address =
-        facebookUploadUrl(serviceUrl("facebookVideo"), ui->vttlText->text(), ui->vdesText->toPlainText(), token);
+    const QUrl address = facebookUploadUrl(serviceUrl("facebookVideo"), ui->vttlText->text(),
+                                           ui->vdesText->toPlainText(), token);
     // A Stop belongs to the run it was pressed in.
     cancelRequested = false;
     ui->progressBar->setRange(0, 0);

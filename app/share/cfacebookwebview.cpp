@@ -54,7 +54,10 @@ public:
     using QWebEnginePage::QWebEnginePage;
 
 protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    {
+    }
 };
 
 } // namespace
@@ -171,7 +174,8 @@ void CFacebookWebView::finishedSlot(const QUrl &address, QNetworkReply::NetworkE
         return;
     }
     if (code == QNetworkReply::ConnectionRefusedError)
-        view->setHtml(QStringLiteral("<html><body>NO NETWORK CONNECTION !! ConnectionRefusedError</body></html>"));
+        view->setHtml(
+            QStringLiteral("<html><body>NO NETWORK CONNECTION !! ConnectionRefusedError</body></html>"));
     else if (code == QNetworkReply::HostNotFoundError)
         view->setHtml(QStringLiteral("<html><body>NO NETWORK CONNECTION !!HostNotFoundError</body></html>"));
 }

@@ -29,15 +29,16 @@ QUrl facebookLoginUrl(const QUrl &graph, const QString &appId, const QUrl &redir
                                          "friends_likes,friends_notes,"
                                          "friends_online_presence,publish_stream,read_mailbox");
     QUrl url = withPath(graph, QStringLiteral("/oauth/authorize"));
-    url.setQuery(QStringLiteral("client_id=") + appId + QStringLiteral("&redirect_uri=") + redirect.toString() +
-                 QStringLiteral("&type=user_agent&display=popup&") + scope);
+    url.setQuery(QStringLiteral("client_id=") + appId + QStringLiteral("&redirect_uri=") +
+                 redirect.toString() + QStringLiteral("&type=user_agent&display=popup&") + scope);
     return url;
 }
 
 QUrl facebookFirstUseUrl(const QUrl &graph, const QString &appId, const QUrl &redirect)
 {
     QUrl url = withPath(graph, QStringLiteral("/oauth/authorize"));
-    url.setQuery(QStringLiteral("client_id=") + appId + QStringLiteral("&redirect_uri=") + redirect.toString());
+    url.setQuery(QStringLiteral("client_id=") + appId + QStringLiteral("&redirect_uri=") +
+                 redirect.toString());
     return url;
 }
 

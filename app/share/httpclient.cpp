@@ -14,8 +14,8 @@ namespace {
 // dialog, which can stop only between files, is never stuck behind it.
 constexpr int stalledTransferMs = 120000;
 
-const QString deniedQuery =
-    QStringLiteral("?error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
+const QString deniedQuery = QStringLiteral(
+    "?error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
 
 } // namespace
 

@@ -51,7 +51,8 @@ QString controlStates(QWidget *dialog)
     for (const char *name : {"btnAuth", "btnChangeAccount", "btnUpload", "btnRemoveAuth"})
         state += button(dialog, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     state += childControl<QLineEdit>(dialog, "vttlText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    state += childControl<QPlainTextEdit>(dialog, "vdesText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    state +=
+        childControl<QPlainTextEdit>(dialog, "vdesText")->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return state;
 }
 
@@ -151,8 +152,9 @@ void TestFacebookDialog::form()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Facebook"));
     QCOMPARE(dialog.objectName(), QStringLiteral("this"));
     QCOMPARE(childControl<QLabel>(&dialog, "label_6")->text(),
-             QStringLiteral("  Note: Facebook limits video length. Video length can not exceed 20 minutes.         \n"
-                            "  It  is recommended that users publish videos in the 3 -5 minutes range."));
+             QStringLiteral(
+                 "  Note: Facebook limits video length. Video length can not exceed 20 minutes.         \n"
+                 "  It  is recommended that users publish videos in the 3 -5 minutes range."));
     QCOMPARE(childControl<QLabel>(&dialog, "lblAlbuName")->text(), QStringLiteral("Video Title:"));
     QCOMPARE(childControl<QLabel>(&dialog, "label")->text(), QStringLiteral("Video Details:"));
     QCOMPARE(childControl<QLabel>(&dialog, "lblAlbuName_2")->text(), QStringLiteral("Video Description:"));
@@ -217,15 +219,18 @@ void TestFacebookDialog::upload()
     const QByteArray contentType = requestHeader(request, "Content-Type");
     QVERIFY2(contentType.startsWith("multipart/form-data; boundary="), contentType.constData());
     const QByteArray boundary = contentType.mid(int(qstrlen("multipart/form-data; boundary=")));
-    const QTime started = QTime::fromString(QString::fromLatin1(QByteArray::fromBase64(boundary)), "HH:mm:ss");
+    const QTime started =
+        QTime::fromString(QString::fromLatin1(QByteArray::fromBase64(boundary)), "HH:mm:ss");
     QVERIFY2(started.isValid(), boundary.constData());
     QCOMPARE(boundary, started.toString("HH:mm:ss").toLatin1().toBase64());
     QVERIFY(secondsBetween(before.addSecs(-1), started) <= secondsBetween(before.addSecs(-1), after));
 
     const QByteArray body = requestBody(request);
     QCOMPARE(requestHeader(request, "Content-Length"), QByteArray::number(body.size()));
-    QCOMPARE(body, "--" + boundary + "\r\nContent-Disposition: form-data; filename=\"clip.mov\"\r\n"
-                       "Content-Type: video/mov\r\n\r\n" + readAll(video) + "\r\n--" + boundary + "--\r\n");
+    QCOMPARE(body, "--" + boundary +
+                       "\r\nContent-Disposition: form-data; filename=\"clip.mov\"\r\n"
+                       "Content-Type: video/mov\r\n\r\n" +
+                       readAll(video) + "\r\n--" + boundary + "--\r\n");
     // The service splits it into one part, the video, with no field name.
     const QList<RecordedPart> parts = multipartParts(request);
     QCOMPARE(parts.size(), 1);
@@ -311,10 +316,10 @@ void TestFacebookDialog::failure_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("requests");
 
-    QTest::newRow("HTTP error") << 400
-                                << QByteArray(R"({"error": {"message": "(#100) Invalid video", "type": "OAuthException"}})")
-                                << false << "clip.mov"
-                                << "Upload Failed\n\nclip.mov: (#100) Invalid video" << 1;
+    QTest::newRow("HTTP error")
+        << 400 << QByteArray(R"({"error": {"message": "(#100) Invalid video", "type": "OAuthException"}})")
+        << false << "clip.mov"
+        << "Upload Failed\n\nclip.mov: (#100) Invalid video" << 1;
     QTest::newRow("server error") << 503 << QByteArray() << false << "clip.mov"
                                   << "Upload Failed\n\nclip.mov: " << 1;
     QTest::newRow("connection refused") << 200 << QByteArray() << true << "clip.mov"
@@ -400,15 +405,17 @@ void TestFacebookDialog::openingRules()
     BrowserRecorder browser;
     childControl<QPushButton>(&window, "facebookBtn")->click();
     // The first opening ever shows the service's page for the studio, once.
-    QCOMPARE(browser.opened,
-             QList<QUrl>{QUrl(server->address().toString() + "/oauth/authorize?client_id=543210987654321"
-                                                              "&redirect_uri=https://www.example.com/welcome.html")});
-    QCOMPARE(QSettings(QStringLiteral("Varazedi"), QStringLiteral("runningStatus")).value("status").toBool(), true);
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(server->address().toString() +
+                                              "/oauth/authorize?client_id=543210987654321"
+                                              "&redirect_uri=https://www.example.com/welcome.html")});
+    QCOMPARE(QSettings(QStringLiteral("Varazedi"), QStringLiteral("runningStatus")).value("status").toBool(),
+             true);
 
     QPointer<CFacebook> dialog = window.facebookDialogWidget();
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(dialog->isWindow() && dialog->parent() == &window);
-    QVERIFY(dialog->windowFlags().testFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint));
+    QVERIFY(
+        dialog->windowFlags().testFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint));
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QCOMPARE(dialog->uploadList(), QStringList{window.currentVideo()});
     // The video pauses on its frame, and plays on when the dialog closes.
@@ -450,7 +457,8 @@ void TestFacebookDialog::uploadsTheCurrentVideo()
     QCOMPARE(request.value("path").toString(), QStringLiteral("/me/videos"));
     const QList<RecordedPart> parts = multipartParts(request);
     QCOMPARE(parts.size(), 1);
-    QCOMPARE(parts.at(0).headers.value(0), QStringLiteral("Content-Disposition: form-data; filename=\"holiday.avi\""));
+    QCOMPARE(parts.at(0).headers.value(0),
+             QStringLiteral("Content-Disposition: form-data; filename=\"holiday.avi\""));
     const QByteArray current = readAll(window.currentVideo());
     QVERIFY(current.size() > 1000);
     QCOMPARE(parts.at(0).content, current);

@@ -17,8 +17,8 @@
 namespace {
 
 const QString successPage = QStringLiteral("https://www.facebook.com/connect/login_success.html");
-const QString deniedQuery =
-    QStringLiteral("?error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
+const QString deniedQuery = QStringLiteral(
+    "?error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
 
 } // namespace
 
@@ -81,34 +81,35 @@ void TestFacebookRequests::finishedNetWorkSlot_data()
         << QUrl::fromEncoded(successPage.toLatin1() + "#access_token=AAA%7CABC-12345%7Cxyz") << none << html
         << true << true << "AAA|ABC-12345|xyz"
         << "12345";
-    QTest::newRow("empty piece between bars") << QUrl(successPage + "#access_token=AAA||ABC-1") << none << html
-                                              << true << true << "AAA||ABC-1" << QString();
-    QTest::newRow("piece without dash") << QUrl(successPage + "#access_token=AAA|ABC|x") << none << html << true
-                                        << true << "AAA|ABC|x" << QString();
+    QTest::newRow("empty piece between bars") << QUrl(successPage + "#access_token=AAA||ABC-1") << none
+                                              << html << true << true << "AAA||ABC-1" << QString();
+    QTest::newRow("piece without dash") << QUrl(successPage + "#access_token=AAA|ABC|x") << none << html
+                                        << true << true << "AAA|ABC|x" << QString();
     QTest::newRow("redirect page of another host")
-        << QUrl("http://127.0.0.1:8080/connect/login_success.html#access_token=T") << none << html << true << true
-        << "T" << QString();
-    QTest::newRow("denied, plain HTTP") << QUrl("http://www.facebook.com/connect/login_success.html" + deniedQuery)
-                                        << none << html << true << false << QString() << QString();
-    QTest::newRow("denied, HTTPS") << QUrl(successPage + deniedQuery) << none << html << true << false << QString()
-                                   << QString();
-    QTest::newRow("login form") << QUrl("https://www.facebook.com/login.php?api_key=1") << none << html << false
-                                << false << QString() << QString();
-    QTest::newRow("redirect page without token") << QUrl(successPage + "#error=x") << none << html << false
-                                                 << false << QString() << QString();
-    QTest::newRow("token marker without value") << QUrl(successPage + "#access_tokens") << none << html << false
-                                                << false << QString() << QString();
-    QTest::newRow("token in a picture") << QUrl(successPage + "#access_token=T") << none << "image/png" << false
-                                        << false << QString() << QString();
-    QTest::newRow("token page failed") << QUrl(successPage + "#access_token=T")
-                                       << int(QNetworkReply::ContentNotFoundError) << html << false << false
-                                       << QString() << QString();
-    QTest::newRow("connection refused") << QUrl("https://graph.facebook.com/oauth/authorize")
-                                        << int(QNetworkReply::ConnectionRefusedError) << html << false << false
-                                        << QString() << QString();
+        << QUrl("http://127.0.0.1:8080/connect/login_success.html#access_token=T") << none << html << true
+        << true << "T" << QString();
+    QTest::newRow("denied, plain HTTP")
+        << QUrl("http://www.facebook.com/connect/login_success.html" + deniedQuery) << none << html << true
+        << false << QString() << QString();
+    QTest::newRow("denied, HTTPS") << QUrl(successPage + deniedQuery) << none << html << true << false
+                                   << QString() << QString();
+    QTest::newRow("login form") << QUrl("https://www.facebook.com/login.php?api_key=1") << none << html
+                                << false << false << QString() << QString();
+    QTest::newRow("redirect page without token")
+        << QUrl(successPage + "#error=x") << none << html << false << false << QString() << QString();
+    QTest::newRow("token marker without value")
+        << QUrl(successPage + "#access_tokens") << none << html << false << false << QString() << QString();
+    QTest::newRow("token in a picture") << QUrl(successPage + "#access_token=T") << none << "image/png"
+                                        << false << false << QString() << QString();
+    QTest::newRow("token page failed")
+        << QUrl(successPage + "#access_token=T") << int(QNetworkReply::ContentNotFoundError) << html << false
+        << false << QString() << QString();
+    QTest::newRow("connection refused")
+        << QUrl("https://graph.facebook.com/oauth/authorize") << int(QNetworkReply::ConnectionRefusedError)
+        << html << false << false << QString() << QString();
     QTest::newRow("host not found") << QUrl("https://graph.facebook.com/oauth/authorize")
-                                    << int(QNetworkReply::HostNotFoundError) << html << false << false << QString()
-                                    << QString();
+                                    << int(QNetworkReply::HostNotFoundError) << html << false << false
+                                    << QString() << QString();
 }
 
 void TestFacebookRequests::finishedNetWorkSlot()
@@ -163,7 +164,8 @@ void TestFacebookRequests::loginAddresses()
                         "read_friendlists,read_requests,offline_access,friends_activities,friends_events,"
                         "friends_groups,friends_likes,friends_notes,friends_online_presence,publish_stream,"
                         "read_mailbox"));
-    QCOMPARE(facebookFirstUseUrl(graph, "543210987654321", QUrl("https://www.example.com/welcome.html")).toEncoded(),
+    QCOMPARE(facebookFirstUseUrl(graph, "543210987654321", QUrl("https://www.example.com/welcome.html"))
+                 .toEncoded(),
              QByteArray("https://graph.example.com/prefix/oauth/authorize?client_id=543210987654321"
                         "&redirect_uri=https://www.example.com/welcome.html"));
 }
@@ -176,8 +178,9 @@ void TestFacebookRequests::uploadAddress_data()
 
     QTest::newRow("spaces") << "My holiday video"
                             << "Sea and sun"
-                            << QByteArray("title=My%20holiday%20video&description=Sea%20and%20sun&access_token=TOKEN"
-                                          "&expires_in=0");
+                            << QByteArray(
+                                   "title=My%20holiday%20video&description=Sea%20and%20sun&access_token=TOKEN"
+                                   "&expires_in=0");
     QTest::newRow("empty") << ""
                            << "" << QByteArray("title=&description=&access_token=TOKEN&expires_in=0");
     // These would otherwise end the title early, add parameters, or cut off the token.
@@ -222,15 +225,18 @@ void TestFacebookRequests::uploadBody_data()
     for (int i = 0; i < 5000; ++i)
         bytes += char(i * 13 % 256);
     bytes += "\r\n--MDk6MDU6MDc=\r\n";
-    QTest::newRow("video") << "clip.avi" << bytes
-                           << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"clip.avi\"\r\n"
-                                         "Content-Type: video/avi\r\n\r\n");
+    QTest::newRow("video")
+        << "clip.avi" << bytes
+        << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"clip.avi\"\r\n"
+                      "Content-Type: video/avi\r\n\r\n");
     QTest::newRow("empty file") << "holiday 2.mov" << QByteArray()
-                                << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"holiday "
-                                              "2.mov\"\r\nContent-Type: video/mov\r\n\r\n");
+                                << QByteArray(
+                                       "--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"holiday "
+                                       "2.mov\"\r\nContent-Type: video/mov\r\n\r\n");
     QTest::newRow("quote in name") << "say \"hi\".mp4" << QByteArray("x")
-                                   << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"say "
-                                                 "%22hi%22.mp4\"\r\nContent-Type: video/mp4\r\n\r\n");
+                                   << QByteArray(
+                                          "--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"say "
+                                          "%22hi%22.mp4\"\r\nContent-Type: video/mp4\r\n\r\n");
 }
 
 void TestFacebookRequests::uploadBody()

@@ -28,8 +28,8 @@ namespace {
 
 const QString appId = QStringLiteral("123456789012345");
 const QString token = QStringLiteral("AAA|ABC-12345|xyz&expires_in=0");
-const QString deniedQuery =
-    QStringLiteral("?error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
+const QString deniedQuery = QStringLiteral(
+    "?error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
 
 QString page(const QString &title, const QString &body, const QString &head = {})
 {
@@ -137,16 +137,19 @@ void TestFacebookView::login_data()
     QTest::addColumn<int>("successStatus");
 
     const QString tokenPage = "/connect/login_success.html#access_token=" + token;
-    QTest::newRow("script") << 200 << page("Log In", "<script>location.replace('" + tokenPage + "');</script>")
+    QTest::newRow("script") << 200
+                            << page("Log In", "<script>location.replace('" + tokenPage + "');</script>")
                             << QString() << true << 200;
     QTest::newRow("meta refresh") << 200
                                   << page("Log In", "Logging in",
-                                          "<meta http-equiv=\"refresh\" content=\"0; url=" + tokenPage + "\">")
+                                          "<meta http-equiv=\"refresh\" content=\"0; url=" + tokenPage +
+                                              "\">")
                                   << QString() << true << 200;
     QTest::newRow("302") << 302 << QString() << tokenPage << true << 200;
     // The token is in the address: it counts however the page behind it answers.
     QTest::newRow("302, redirect page missing") << 302 << QString() << tokenPage << true << 404;
-    QTest::newRow("denied") << 302 << QString() << "/connect/login_success.html" + deniedQuery << false << 200;
+    QTest::newRow("denied") << 302 << QString() << "/connect/login_success.html" + deniedQuery << false
+                            << 200;
 }
 
 void TestFacebookView::login()
@@ -192,9 +195,8 @@ void TestFacebookView::loginPage()
 {
     // A login form that an earlier visitor filled in; it never redirects.
     server->routeWith("GET", "/oauth/authorize", 200,
-                      page("Log In",
-                           "<form><input id=\"email\" value=\"ann@example.com\">"
-                           "<input id=\"pass\" type=\"password\" value=\"secret\"></form>")
+                      page("Log In", "<form><input id=\"email\" value=\"ann@example.com\">"
+                                     "<input id=\"pass\" type=\"password\" value=\"secret\"></form>")
                           .toUtf8(),
                       "text/html; charset=utf-8");
     const LoginWatchdog watchdog;
@@ -221,10 +223,9 @@ void TestFacebookView::loginPage()
     QCOMPARE(view.windowTitle(), QStringLiteral("Log In"));
 
     QCOMPARE(view.navigationBar()->windowTitle(), QStringLiteral("Navigation"));
-    const QList<QAction *> actions{view.webView()->pageAction(QWebEnginePage::Back),
-                                   view.webView()->pageAction(QWebEnginePage::Forward),
-                                   view.webView()->pageAction(QWebEnginePage::Reload),
-                                   view.webView()->pageAction(QWebEnginePage::Stop)};
+    const QList<QAction *> actions{
+        view.webView()->pageAction(QWebEnginePage::Back), view.webView()->pageAction(QWebEnginePage::Forward),
+        view.webView()->pageAction(QWebEnginePage::Reload), view.webView()->pageAction(QWebEnginePage::Stop)};
     QCOMPARE(view.navigationBar()->actions(), actions);
     // The toolbar sits above the page, both filling the window.
     QCOMPARE(view.navigationBar()->geometry().top(), 0);
@@ -240,8 +241,8 @@ void TestFacebookView::noNetwork_data()
     QTest::addColumn<QString>("graph");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("connection refused") << closedAddress().toString()
-                                        << "NO NETWORK CONNECTION !! ConnectionRefusedError";
+    QTest::newRow("connection refused")
+        << closedAddress().toString() << "NO NETWORK CONNECTION !! ConnectionRefusedError";
     // ".invalid" never resolves.
     QTest::newRow("host not found") << "http://facebook-login.invalid"
                                     << "NO NETWORK CONNECTION !!HostNotFoundError";
@@ -288,7 +289,8 @@ void TestFacebookView::dialogAfterLogin()
     QVERIFY(server->requestCount() >= 1);
 
     QCOMPARE(childControl<QPushButton>(&dialog, "btnAuth")->isEnabled(), !authorized);
-    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), authorized ? QStringLiteral("Authorized") : QString());
+    QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(),
+             authorized ? QStringLiteral("Authorized") : QString());
     for (const char *name : {"btnChangeAccount", "btnUpload", "btnRemoveAuth"})
         QCOMPARE(childControl<QPushButton>(&dialog, name)->isEnabled(), authorized);
     QCOMPARE(childControl<QLineEdit>(&dialog, "vttlText")->isEnabled(), authorized);

@@ -276,7 +276,9 @@ void TestFacebookView::dialogAfterLogin()
     QFETCH(QString, location);
     QFETCH(bool, authorized);
 
-    server->routeWith("GET", "/oauth/authorize", 302, {}, "text/html", QJsonObject{{"Location", location}});
+    // The login page leaves a session cookie, as the service's does.
+    server->routeWith("GET", "/oauth/authorize", 302, {}, "text/html",
+                      QJsonObject{{"Location", location}, {"Set-Cookie", "session=ann; Path=/"}});
     CFacebook dialog;
     dialog.show();
     QVERIFY(childControl<QPushButton>(&dialog, "btnAuth")->isEnabled());
@@ -301,8 +303,22 @@ void TestFacebookView::dialogAfterLogin()
     // Change Account forgets this account and logs in again: the new one replaces it.
     server->routeWith("GET", "/oauth/authorize", 302, {}, "text/html",
                       QJsonObject{{"Location", "/connect/login_success.html#access_token=NEW|X-777|y"}});
+    const int firstLogin = server->requestCount();
     childControl<QPushButton>(&dialog, "btnChangeAccount")->click();
     QCOMPARE(facebookAccountSettings().value("access_token").toString(), QStringLiteral("NEW|X-777|y"));
+    // The cookie lived as long as its login: the redirect page got it, the next login does not.
+    QList<QJsonObject> requests;
+    for (int number = 1; number <= server->requestCount(); ++number)
+        requests << server->request(number);
+    const auto cookieOf = [&](int from, int to, const QString &path) {
+        for (int i = from; i < to; ++i) {
+            if (requests.at(i).value("path").toString() == path)
+                return requestHeader(requests.at(i), "Cookie");
+        }
+        return QByteArray("(no request)");
+    };
+    QCOMPARE(cookieOf(0, firstLogin, "/connect/login_success.html"), QByteArray("session=ann"));
+    QCOMPARE(cookieOf(firstLogin, int(requests.size()), "/oauth/authorize"), QByteArray());
     QCOMPARE(facebookAccountSettings().value("profile_id").toString(), QStringLiteral("777"));
     QCOMPARE(childControl<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"));
 }

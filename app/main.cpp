@@ -7,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The web engine of the Facebook login shares OpenGL contexts; it must be said before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvantis"));
     QApplication::setApplicationName(QStringLiteral("Orvantis"));

@@ -39,3 +39,18 @@ inline void switchOffGettingStartedGuide()
     settings.setValue(QStringLiteral("wizard/CheckState"), 2);
     settings.sync();
 }
+
+// The data folder and a library holding `clip` as "Untitled/<name>", with the getting-started
+// guide switched off: what a test of the studio's window starts from. False when a step failed.
+inline bool setUpLibraryWith(const QString &clip, const QString &name)
+{
+    switchOffGettingStartedGuide();
+    return setUpDataFolders().ok && XMLParser().ensureDocument().ok &&
+           !addLibraryClip(clip, QStringLiteral("Untitled"), name).isEmpty();
+}
+
+// A stand-in mplayer for the program folder that records everything written to the slave's
+// standard input in $HOME/slave-input. The size probe, started with other arguments, ends at
+// once.
+inline const QByteArray slaveInputRecorder = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
+                                             "exec cat > \"$HOME/slave-input\"\n";

@@ -110,6 +110,16 @@ private:
     QTimer timer;
 };
 
+// The child of `widget` named `name`; ends the test program when there is none, since every
+// step after it would fail for that one reason.
+template <typename T> T *childControl(QWidget *widget, const char *name)
+{
+    auto *child = widget->findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("no control %s", name);
+    return child;
+}
+
 // Runs a tool to its end; returns its merged output, or a null array when it failed.
 inline QByteArray runTool(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
 {

@@ -21,6 +21,9 @@ const QList<ServiceSetting> &serviceSettings()
         {"facebookVideo", "https://graph-video.facebook.com"},
         {"facebookWeb", "https://www.facebook.com"},
         {"facebookAppId", ""},
+        // The page shown once in the browser before the Facebook dialog first opens.
+        {"facebookFirstUseAppId", ""},
+        {"facebookFirstUseRedirect", "https://www.facebook.com/connect/login_success.html"},
     };
     return settings;
 }

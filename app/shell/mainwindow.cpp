@@ -521,7 +521,6 @@ void MainWindow::on_exportBtn_clicked()
     }
 }
 
-void MainWindow::on_facebookBtn_clicked() {}
 
 int MainWindow::totalSeconds() const
 {

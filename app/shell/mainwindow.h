@@ -21,6 +21,7 @@
 class CAboutWidget;
 class CEditorDialog;
 class CExportImages;
+class CFacebook;
 class CImageWatermark;
 class CImportWidget;
 class CMail;
@@ -83,6 +84,7 @@ public:
     CMySpaceWidget *mySpaceDialogWidget() const;
     Ctwitter *twitterDialogWidget() const;
     YoutubeUploader *youTubeDialogWidget() const;
+    CFacebook *facebookDialogWidget() const;
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -313,6 +315,7 @@ private:
     QPointer<CMySpaceWidget> mySpaceDialog;
     QPointer<Ctwitter> twitterDialog;
     YoutubeUploader *youTubeDialog = nullptr;
+    CFacebook *facebookDialog = nullptr;
     // The files the last sharing dialog was given: the current video.
     QStringList shareList;
     QPointer<QProcess> deviceBrowserProcess;

@@ -2,10 +2,16 @@
 
 #include "mainwindow.h"
 
+#include "share/cfacebook.h"
 #include "share/cmail.h"
 #include "share/cmyspacewidget.h"
 #include "share/ctwitter.h"
+#include "share/facebookrequests.h"
+#include "share/servicesettings.h"
 #include "share/youtubeuploader.h"
+
+#include <QDesktopServices>
+#include <QSettings>
 
 namespace {
 
@@ -43,6 +49,19 @@ void openAfresh(MainWindow *window, QPointer<Dialog> &dialog, void (Dialog::*clo
     dialog->show();
 }
 
+// Before the Facebook dialog opens for the first time ever, the browser shows the service's
+// page for the studio once.
+void showFacebookFirstUsePage()
+{
+    QSettings settings(QStringLiteral("Varazedi"), QStringLiteral("runningStatus"));
+    if (settings.value(QStringLiteral("status"), false).toBool())
+        return;
+    QDesktopServices::openUrl(facebookFirstUseUrl(serviceUrl("facebookGraph"),
+                                                  serviceSetting("facebookFirstUseAppId"),
+                                                  QUrl(serviceSetting("facebookFirstUseRedirect"))));
+    settings.setValue(QStringLiteral("status"), true);
+}
+
 } // namespace
 
 CMail *MainWindow::mailDialogWidget() const
@@ -63,6 +82,11 @@ Ctwitter *MainWindow::twitterDialogWidget() const
 YoutubeUploader *MainWindow::youTubeDialogWidget() const
 {
     return youTubeDialog;
+}
+
+CFacebook *MainWindow::facebookDialogWidget() const
+{
+    return facebookDialog;
 }
 
 void MainWindow::on_mailBtn_clicked()
@@ -109,4 +133,30 @@ void MainWindow::on_youtubeBtn_clicked()
     youTubeDialog->refreshAccountState();
     youTubeDialog->setUploadFiles({currentVideoPath});
     youTubeDialog->show();
+}
+
+void MainWindow::on_facebookBtn_clicked()
+{
+    pauseForSharing();
+    shareList = QStringList{currentVideoPath};
+    if (!facebookDialog) {
+        showFacebookFirstUsePage();
+        facebookDialog = new CFacebook(this);
+        connect(facebookDialog, &CFacebook::closeFacebook, this, &MainWindow::updatePlayStatus);
+        facebookDialog->setUploadFiles(shareList);
+        facebookDialog->setWindowFlags(shareWindowFlags);
+        facebookDialog->show();
+        return;
+    }
+    // A run still under way keeps its files, its Stop and its locked controls.
+    if (facebookDialog->isWaiting()) {
+        facebookDialog->show();
+        facebookDialog->raise();
+        facebookDialog->activateWindow();
+        return;
+    }
+    facebookDialog->setUploadFiles(shareList);
+    facebookDialog->show();
+    facebookDialog->clearCancelRequest();
+    facebookDialog->refreshAccountState();
 }

@@ -10,7 +10,8 @@ RFC 2046 splits them, and for an "OAuth" Authorization header whether its signat
 out under RFC 5849.
 
 Replies come from <folder>/replies.json, read anew for each request:
-  {"routes": {"GET /path": {"status": 200, "body": "...", "contentType": "...", "delay": 0.5}},
+  {"routes": {"GET /path": {"status": 200, "body": "...", "contentType": "...", "delay": 0.5,
+                            "headers": {"Location": "..."}}},
    "oauth": {"consumerKey": "...", "consumerSecret": "...", "tokens": {"token": "secret"}}}
 A path without a route gets 404.
 """
@@ -143,6 +144,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(route.get("status", 200))
             self.send_header("Content-Type", route.get("contentType", "text/plain; charset=utf-8"))
             self.send_header("Content-Length", str(len(reply)))
+            for name, value in route.get("headers", {}).items():
+                self.send_header(name, value)
             self.end_headers()
             self.wfile.write(reply)
         except OSError:

@@ -60,6 +60,19 @@ public:
         config.insert("routes", routes);
         save();
     }
+    // As route(), with the reply's Content-Type and further header lines (a Location, say).
+    void routeWith(const QString &method, const QString &path, int status, const QByteArray &body,
+                   const QString &contentType, const QJsonObject &headers = {})
+    {
+        route(method, path, status, body);
+        QJsonObject routes = config.value("routes").toObject();
+        QJsonObject reply = routes.value(method + QLatin1Char(' ') + path).toObject();
+        reply.insert("contentType", contentType);
+        reply.insert("headers", headers);
+        routes.insert(method + QLatin1Char(' ') + path, reply);
+        config.insert("routes", routes);
+        save();
+    }
     // Verifies OAuth signatures with this consumer pair and these token secrets (keyed by the
     // decoded token).
     void expectOAuth(const QString &consumerKey, const QString &consumerSecret,

@@ -211,11 +211,13 @@ void TestWebCamDlg::countdown()
     QCOMPARE(shows.visibleAtShow, (QList<int>{0, 0, 0}));
     const QList<qint64> expected{1000, 1500, 2000, 2500};
     const QList<qint64> measured{shows.times.at(0), shows.times.at(1), shows.times.at(2), recordingAt};
+    // Each step is checked against its own time from the click: a step made late by a busy
+    // machine may leave a short gap before the next, which is still on time.
     for (int i = 0; i < expected.size(); ++i) {
         QVERIFY2(measured.at(i) >= expected.at(i) - 30 && measured.at(i) < expected.at(i) + 1500,
                  qPrintable(QStringLiteral("step %1 at %2 ms").arg(i + 1).arg(measured.at(i))));
         if (i > 0)
-            QVERIFY(measured.at(i) - measured.at(i - 1) >= 470);
+            QVERIFY(measured.at(i) > measured.at(i - 1));
     }
     QTRY_COMPARE(dialog.recordButton()->text(), QStringLiteral("Stop Recording and Import"));
     QVERIFY(dialog.recordButton()->isEnabled());

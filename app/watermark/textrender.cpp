@@ -74,17 +74,24 @@ QImage renderText(const QString &text, const TextStyle &style)
     return image;
 }
 
+QTransform rotationAbout(const QPoint &topLeft, const QSize &size, int rotation)
+{
+    QTransform turn;
+    if (rotation > 0) {
+        const QPoint centre = QRect(QPoint(0, 0), size).center() + topLeft;
+        turn.translate(centre.x(), centre.y());
+        turn.rotate(-rotation);
+        turn.translate(-centre.x(), -centre.y());
+    }
+    return turn;
+}
+
 void drawRotated(QImage &canvas, const QImage &picture, const QPoint &topLeft, int rotation, qreal opacity)
 {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity);
-    if (rotation > 0) {
-        const QPoint centre = picture.rect().center() + topLeft;
-        painter.translate(centre.x(), centre.y());
-        painter.rotate(-rotation);
-        painter.translate(-centre.x(), -centre.y());
-    }
+    painter.setTransform(rotationAbout(topLeft, picture.size(), rotation));
     painter.drawImage(topLeft, picture);
 }

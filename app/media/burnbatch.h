@@ -1,0 +1,86 @@
+#pragma once
+
+#include "burncommand.h"
+#include "core/outcome.h"
+#include "watermark/watermarkdesign.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+// One video of a batch and the file its burn-in becomes.
+struct BurnJob
+{
+    QString source;
+    QString output;
+};
+
+// Burns one watermark project into many videos, a given number at a time: for each video
+// ffmpeg reports its frame size, the project's watermarks are drawn for that size (once per
+// size), and ffmpeg lays them over the video. Every output is written under a temporary name
+// and only named when whole. Needs no window: the studio's batch and the command-line tool
+// both run on it. Runs from the thread that owns it.
+class BurnBatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BurnBatch(const WatermarkProject &project, QObject *parent = nullptr);
+    // Ends what still runs and removes what it wrote.
+    ~BurnBatch() override;
+
+    void setParallelJobs(int jobs) { parallel = qMax(1, jobs); }
+    // Whether an existing output is replaced; otherwise that video fails.
+    void setOverwrite(bool on) { overwrite = on; }
+
+    void start(const QList<BurnJob> &jobs);
+    // No further video starts; those already running are finished.
+    void stop();
+    // Ends the running burn-ins at once; their unfinished files go.
+    void abort();
+    bool isRunning() const { return running; }
+    bool isStopping() const { return stopping; }
+
+signals:
+    void jobStarted(int index);
+    // How far the burn-in of a video is, 0 to 100.
+    void jobProgress(int index, int percent);
+    // `reason` says why a video failed or was not done; empty for a success.
+    void jobFinished(int index, bool succeeded, const QString &reason);
+    // Every job has finished, or the batch stopped.
+    void finished();
+
+private:
+    struct Run;
+    struct OverlaySet
+    {
+        QList<BurnOverlay> overlays;
+        QList<QFuture<Outcome>> writes;
+    };
+
+    void startMore();
+    void launch(int index);
+    void probed(int index);
+    void burn(int index, const OverlaySet &set);
+    void burnEnded(int index, int exitCode, bool crashed);
+    void fail(int index, const QString &reason);
+    void finish(int index, bool succeeded, const QString &reason);
+    OverlaySet overlaysFor(const QSize &frame);
+
+    WatermarkProject project;
+    QList<BurnJob> jobs;
+    int parallel = 1;
+    bool overwrite = false;
+    bool running = false;
+    bool stopping = false;
+    int nextJob = 0;
+    std::map<int, std::unique_ptr<Run>> runs;
+    QHash<QString, OverlaySet> overlaySets;
+    std::unique_ptr<QTemporaryDir> workFolder;
+};

@@ -88,6 +88,11 @@ public:
     // The rows of the list of applied watermarks, top to bottom.
     QList<CWatermarkListWidget *> watermarkRows() const;
 
+    // Watermark projects: the applied watermarks to a file, and a file's watermarks onto the
+    // current video in their place (nothing changes when it is refused).
+    Outcome saveWatermarkProject(const QString &path) const;
+    Outcome loadWatermarkProject(const QString &path);
+
 signals:
     void stopProcess();
     void changeWatemark(bool type);
@@ -148,6 +153,8 @@ public slots:
     void on_actionONline_Tutorials_triggered();
     void on_actionAbout_Orvantis_triggered();
     void on_actionTwitter_triggered();
+    void on_actionSave_Watermark_triggered();
+    void on_actionLoad_Watermark_triggered();
 
     // Imports the recorder's camera roll into the library, then removes it.
     void importCameraRoll();
@@ -269,6 +276,8 @@ private:
     // Apply's common part: draws the current watermark's overlay and lists a new one. False,
     // with the user told and the editor kept open, when the overlay could not be written.
     bool commitCurrentWatermark(CEditorDialog *editor, bool editing);
+    // Lets overlays still being written land and removes the pictures of loaded projects.
+    void closeWatermarkProjects();
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;

@@ -178,11 +178,12 @@ BurnBatch::OverlaySet BurnBatch::overlaysFor(const QSize &frame)
     for (int i = 0; i < designs.size(); ++i) {
         if (!designs.at(i).visible)
             continue;
-        const RenderedOverlay overlay = renderOverlay(designs.at(i), frame);
+        const OverlayPiece overlay = drawOverlayPiece(designs.at(i), frame);
         if (overlay.extent.drawsNothing())
             continue;
         const QString name = QStringLiteral("overlay-%1-%2.png").arg(size).arg(i);
-        set.writes << writeOverlayInBackground(overlay.image, workFolder->filePath(name));
+        set.writes << writeOverlayInBackground([overlay] { return fullFrame(overlay); },
+                                               workFolder->filePath(name));
         set.overlays << BurnOverlay{name, overlay.extent};
     }
     overlaySets.insert(size, set);

@@ -41,14 +41,13 @@ Outcome writeOverlayImage(const QImage &overlay, const QString &path)
     return writeFileDurably(path, encoded.data(), QStringLiteral("watermark picture"));
 }
 
-QFuture<Outcome> writeOverlayInBackground(const QImage &overlay, const QString &path)
+QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path)
 {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    // The picture is shared, never changed: the worker reads the very pixels drawn here.
-    QThreadPool::globalInstance()->start([promise, overlay, path] {
-        promise->addResult(writeOverlayImage(overlay, path));
+    QThreadPool::globalInstance()->start([promise, draw = std::move(draw), path] {
+        promise->addResult(writeOverlayImage(draw(), path));
         promise->finish();
     });
     return future;

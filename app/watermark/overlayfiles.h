@@ -22,8 +22,9 @@ QString unknownFrameSizeMessage();
 Outcome writeOverlayImage(const QImage &overlay, const QString &path);
 
 // writeOverlayImage on a worker thread: encoding a full-frame PNG takes many times longer
-// than drawing it, and the window must not stand still meanwhile. The future holds the outcome.
-QFuture<Outcome> writeOverlayInBackground(const QImage &overlay, const QString &path);
+// than drawing it, and the window must not stand still meanwhile. `draw` makes the picture,
+// there too. The future holds the outcome.
+QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path);
 
 // Waits for every write of `writes` to end; the first failure among them, else success.
 // A future that stands for no write counts as a success.

@@ -2,6 +2,8 @@
 
 #include "placement.h"
 
+#include <QPainter>
+
 QSize previewCanvasSize()
 {
     return {500, 420};
@@ -16,13 +18,12 @@ QImage textForFrame(const QString &text, const TextStyle &style, const QSize &fr
     return renderText(text, fitted);
 }
 
-RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame)
+OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
 {
+    OverlayPiece piece;
     if (frame.isEmpty())
-        return {};
-    QImage canvas(frame, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    RenderedOverlay result{canvas, {frame, QRect()}};
+        return piece;
+    piece.extent.frame = frame;
 
     QImage picture;
     qreal opacity = 1.0;
@@ -34,22 +35,52 @@ RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame)
         picture = design.picture;
         opacity = design.opacity / 10.0;
     }
-    if (picture.isNull() || opacity <= 0.0)
-        return result;
+    QPoint at;
+    QRect reach;
+    if (!picture.isNull() && opacity > 0.0) {
+        at = placementOffset(picture.rect(), QRect(QPoint(0, 0), frame), design.placement);
+        // Offsets are video pixels: the overlay moves by what the user typed, unscaled.
+        at += QPoint(design.xOffset, -design.yOffset);
+        // Only the pixels under the turned picture can be painted (smoothing reaches one pixel
+        // further); the piece is that box, inside the frame.
+        reach = rotationAbout(at, picture.size(), design.rotation)
+                    .mapRect(QRectF(at, picture.size()))
+                    .toAlignedRect()
+                    .adjusted(-2, -2, 2, 2) &
+                QRect(QPoint(0, 0), frame);
+    }
+    if (reach.isEmpty()) {
+        // Nothing to draw: a one-pixel transparent piece keeps the overlay whole.
+        piece.pixels = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        piece.pixels.fill(Qt::transparent);
+        return piece;
+    }
 
-    QPoint at = placementOffset(picture.rect(), QRect(QPoint(0, 0), frame), design.placement);
-    // Offsets are video pixels: the overlay moves by what the user typed, unscaled.
-    at += QPoint(design.xOffset, -design.yOffset);
-    drawRotated(result.image, picture, at, design.rotation, opacity);
+    piece.pixels = QImage(reach.size(), QImage::Format_ARGB32_Premultiplied);
+    piece.pixels.fill(Qt::transparent);
+    piece.at = reach.topLeft();
+    drawRotated(piece.pixels, picture, at - piece.at, design.rotation, opacity);
+    if (const QRect drawn = drawnBox(piece.pixels, piece.pixels.rect()); !drawn.isEmpty())
+        piece.extent.drawn = drawn.translated(piece.at);
+    return piece;
+}
 
-    // Only the pixels under the turned picture can have been painted (smoothing reaches one
-    // pixel further); the exact box is searched there alone.
-    const QRect reach = rotationAbout(at, picture.size(), design.rotation)
-                            .mapRect(QRectF(at, picture.size()))
-                            .toAlignedRect()
-                            .adjusted(-2, -2, 2, 2);
-    result.extent.drawn = drawnBox(result.image, reach);
-    return result;
+QImage fullFrame(const OverlayPiece &piece)
+{
+    if (piece.pixels.isNull())
+        return {};
+    QImage canvas(piece.extent.frame, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(piece.at, piece.pixels);
+    return canvas;
+}
+
+RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame)
+{
+    const OverlayPiece piece = drawOverlayPiece(design, frame);
+    return {fullFrame(piece), piece.extent};
 }
 
 QRect drawnBox(const QImage &image, const QRect &within)

@@ -27,6 +27,15 @@ struct RenderedOverlay
     OverlayExtent extent;
 };
 
+// The part of an overlay the watermark may draw in: quick to make, where filling and encoding
+// a full 4K frame is not, so an Apply draws this and leaves the rest to a worker thread.
+struct OverlayPiece
+{
+    QImage pixels; // transparent outside the watermark; null for an empty frame
+    QPoint at;     // where the piece lies in the frame
+    OverlayExtent extent;
+};
+
 // The size of the preview the editors draw on; text sizes are chosen on it.
 QSize previewCanvasSize();
 
@@ -34,9 +43,15 @@ QSize previewCanvasSize();
 // is on the preview.
 QImage textForFrame(const QString &text, const TextStyle &style, const QSize &frame);
 
-// `design` drawn into a transparent overlay of `frame`: placed on the 3 x 3 grid of the whole
-// frame, moved by its offsets in video pixels, turned, with its opacity. A null image for an
-// empty frame.
+// `design` drawn for an overlay of `frame`: placed on the 3 x 3 grid of the whole frame, moved
+// by its offsets in video pixels, turned, with its opacity.
+OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame);
+
+// The overlay a piece belongs to: the piece at its place in a transparent picture the size of
+// the frame. Safe on any thread.
+QImage fullFrame(const OverlayPiece &piece);
+
+// Both of the above: the full-frame overlay of `design`. A null image for an empty frame.
 RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame);
 
 // The box of pixels of `image` inside `within` that are not fully transparent.

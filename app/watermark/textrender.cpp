@@ -45,12 +45,24 @@ int fitPointSize(int measuredWidth, const QSize &previewSize, const QSize &video
 {
     const float sx = float(previewSize.width()) / float(videoSize.width());
     const int targetWidth = int(float(measuredWidth) / sx);
-    for (int size = 1; size <= 999; ++size) {
+    const auto reaches = [&](int size) {
         font.setPointSize(size);
-        if (measureText(font, text).width() >= targetWidth)
-            return size;
+        return measureText(font, text).width() >= targetWidth;
+    };
+    // Widths grow with the size, so halving the range finds the first size that reaches the
+    // target in ten measurements, where trying every size took a 4K Apply some 180.
+    if (!reaches(999))
+        return 999;
+    int low = 1;
+    int high = 999;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (reaches(middle))
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return 999;
+    return low;
 }
 
 QImage renderText(const QString &text, const TextStyle &style)

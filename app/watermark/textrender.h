@@ -37,7 +37,8 @@ QFont styledFont(const TextStyle &style);
 QSize measureText(const QFont &font, const QString &text);
 
 // The first point size, from 1 to 999, at which `text` is at least as wide on a video of
-// `videoSize` as `measuredWidth` is on a preview of `previewSize`; 999 when none is.
+// `videoSize` as `measuredWidth` is on a preview of `previewSize`; 999 when none is. (Found
+// by halving the range: a text is never narrower at a larger size.)
 int fitPointSize(int measuredWidth, const QSize &previewSize, const QSize &videoSize, QFont font,
                  const QString &text);
 

@@ -429,8 +429,8 @@ QStringList watermarkLabel::heldOverlayNames()
 Outcome watermarkLabel::writeOverlay(CWatermark *watermark, const WatermarkDesign &design,
                                      const QString &stem)
 {
-    const RenderedOverlay overlay = renderOverlay(design, videoSize);
-    if (overlay.image.isNull())
+    const OverlayPiece overlay = drawOverlayPiece(design, videoSize);
+    if (overlay.pixels.isNull())
         return Outcome::failure(unknownFrameSizeMessage());
 
     const QString folder = overlayFolderPath();
@@ -443,7 +443,8 @@ Outcome watermarkLabel::writeOverlay(CWatermark *watermark, const WatermarkDesig
                            "cannot take files.")
                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(place.filePath())));
 
-    const QFuture<Outcome> write = writeOverlayInBackground(overlay.image, path);
+    // Filling the full frame and encoding it are the slow part: both on a worker thread.
+    const QFuture<Outcome> write = writeOverlayInBackground([overlay] { return fullFrame(overlay); }, path);
     writes.append({name, write});
     whenWritten({write}, this, [this](const Outcome &written) {
         if (!written)

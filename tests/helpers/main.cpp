@@ -84,7 +84,7 @@ int writeOverlay(const QString &path, const QString &limitText)
     if (!limitFileSize(limitText))
         return usage();
     // On a worker thread, as an Apply writes it.
-    return report(waitForWrites({writeOverlayInBackground(overlay, path)}));
+    return report(waitForWrites({writeOverlayInBackground([overlay] { return overlay; }, path)}));
 }
 
 int spawn(QCoreApplication &app, bool tied, const QStringList &command)

@@ -1,0 +1,123 @@
+// Times orvantis-burn over ten 720p clips of 10 s against ten plain ffmpeg transcodes of the
+// same clips with the same quality option, one after another, measured in this run. The
+// project holds three watermarks designed on a 1080p frame, so each clip's overlays are
+// drawn anew for its size. Usage: bench_batch [rounds]
+#include "benchsupport.h"
+#include "core/appfolders.h"
+#include "core/platform.h"
+#include "media/burncommand.h"
+#include "watermark/watermarkproject.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program),
+                     process.readAll().right(2000).constData());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+WatermarkProject design()
+{
+    WatermarkProject project{QSize(1920, 1080), {}};
+    for (int placement : {9, 1}) {
+        WatermarkDesign text;
+        text.text = QStringLiteral("\u00A9 Orvantis batch %1").arg(placement);
+        text.style.fontFamily = QStringLiteral("Liberation Sans");
+        text.style.pointSize = 18;
+        text.style.bold = true;
+        text.style.color = Qt::white;
+        text.placement = placement;
+        text.xOffset = 20;
+        text.yOffset = 20;
+        project.watermarks << text;
+    }
+    WatermarkDesign logo;
+    logo.isText = false;
+    logo.picture = QImage(160, 90, QImage::Format_ARGB32);
+    logo.picture.fill(QColor(230, 40, 40, 180));
+    QBuffer png(&logo.pictureData);
+    png.open(QIODevice::WriteOnly);
+    logo.picture.save(&png, "PNG");
+    logo.pictureName = QStringLiteral("logo.png");
+    logo.placement = 3;
+    logo.rotation = 20;
+    logo.opacity = 8;
+    project.watermarks << logo;
+    return project;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const BenchHome home;
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+
+    QStringList clips;
+    std::printf("making ten 1280x720 clips of 10 s...\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 10; ++i) {
+        clips << home.path() + QStringLiteral("/clips/clip%1.avi").arg(i);
+        QDir().mkpath(home.path() + QStringLiteral("/clips"));
+        run(ffmpegProgram(),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("testsrc2=size=1280x720:rate=25"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=%1").arg(300 + 50 * i), QStringLiteral("-t"),
+             QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+             QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"), clips.last()});
+    }
+    const QString project = home.path() + QStringLiteral("/design.wlt");
+    if (!saveProject(project, design())) {
+        std::fprintf(stderr, "project not written\n");
+        return 1;
+    }
+
+    std::vector<double> plain, tool;
+    const QString plainFolder = home.path() + QStringLiteral("/plain");
+    const QString toolFolder = home.path() + QStringLiteral("/tool");
+    for (int round = 0; round < rounds; ++round) {
+        QDir(plainFolder).removeRecursively();
+        QDir(toolFolder).removeRecursively();
+        QDir().mkpath(plainFolder);
+        double seconds = 0;
+        for (const QString &clip : std::as_const(clips))
+            seconds += run(ffmpegProgram(),
+                           burnArguments(clip, QString(),
+                                         plainFolder + QStringLiteral("/") + QFileInfo(clip).fileName()));
+        plain.push_back(seconds);
+        tool.push_back(run(
+            QStringLiteral(ORVANTIS_BURN),
+            QStringList{QStringLiteral("--project"), project, QStringLiteral("--out"), toolFolder} + clips));
+    }
+
+    const double p = median(plain), t = median(tool);
+    std::printf("medians of %d rounds, ten 720p clips of 10 s, %s\n", rounds,
+                qPrintable(qualityOptions(QStringLiteral("x.avi")).join(QLatin1Char(' '))));
+    std::printf("ten plain transcodes:          %6.2f s\n", p);
+    std::printf("orvantis-burn, 3 watermarks:   %6.2f s  ratio %.3f  (goal at most 1.05)\n", t, t / p);
+    return 0;
+}

@@ -13,6 +13,11 @@
 
 namespace {
 
+QString notItsTurn()
+{
+    return QStringLiteral("the batch was stopped before its turn");
+}
+
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -38,6 +43,10 @@ struct BurnBatch::Run
     QProcess *process = nullptr;
     QByteArray probeOutput;
     VideoFacts facts;
+    OverlaySet overlays;
+    bool isReady = false;
+    bool burning = false;
+    QString failure;
     UnfinishedFile output;
     BurnProgressParser progress;
     int percent = -1;
@@ -81,8 +90,11 @@ void BurnBatch::abort()
     if (!running)
         return;
     stopping = true;
-    while (!runs.empty())
-        finish(runs.begin()->first, false, QStringLiteral("stopped while it was being exported"));
+    while (!runs.empty()) {
+        const auto &[index, run] = *runs.begin();
+        finish(index, false,
+               run->burning ? QStringLiteral("stopped while it was being exported") : notItsTurn());
+    }
     startMore();
 }
 
@@ -90,13 +102,45 @@ void BurnBatch::startMore()
 {
     if (!running)
         return;
-    while (!stopping && int(runs.size()) < parallel && nextJob < jobs.size())
-        launch(nextJob++);
-    if (!runs.empty() || (!stopping && nextJob < jobs.size()))
+    if (stopping) {
+        // The videos whose turn it is (burning, or next in line for a free place) are
+        // finished; those only got ready ahead of their turn do not get one.
+        int inTurn = 0;
+        for (auto run = runs.begin(); run != runs.end();) {
+            const int index = run->first;
+            ++run;
+            if (++inTurn > parallel)
+                finish(index, false, notItsTurn());
+        }
+        for (; nextJob < jobs.size(); ++nextJob)
+            emit jobFinished(nextJob, false, notItsTurn());
+    }
+
+    // Turns go in order: the first video not burning yet goes next, once it is ready.
+    int burning = 0;
+    for (const auto &[index, run] : runs)
+        burning += run->burning ? 1 : 0;
+    for (auto run = runs.begin(); run != runs.end() && burning < parallel;) {
+        const int index = run->first;
+        Run &next = *run->second;
+        ++run;
+        if (next.burning)
+            continue;
+        if (!next.isReady)
+            break;
+        if (!next.failure.isEmpty()) {
+            finish(index, false, next.failure);
+            continue;
+        }
+        burn(index);
+        ++burning;
+    }
+
+    // Meanwhile as many more get ready as may burn at once.
+    while (!stopping && nextJob < jobs.size() && int(runs.size()) - burning < parallel)
+        prepare(nextJob++);
+    if (!runs.empty() || nextJob < jobs.size())
         return;
-    for (; nextJob < jobs.size(); ++nextJob)
-        emit jobFinished(nextJob, false,
-                         QStringLiteral("not exported: the batch was stopped before its turn"));
 
     // Nothing may still write into the folder when it goes.
     QList<QFuture<Outcome>> writes;
@@ -109,39 +153,49 @@ void BurnBatch::startMore()
     emit finished();
 }
 
-void BurnBatch::launch(int index)
+QProcess *BurnBatch::startFfmpeg(int index, const QStringList &arguments)
+{
+    auto *process = new QProcess(this);
+    runs.at(index)->process = process;
+    endWithStudio(*process);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    // The overlays are named without a folder: ffmpeg finds them in its working directory.
+    process->setWorkingDirectory(workFolder->path());
+    connect(process, &QProcess::errorOccurred, this, [this, index, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        const QString reason = QStringLiteral("ffmpeg (%1) could not be started: %2")
+                                   .arg(process->program(), process->errorString());
+        if (runs.at(index)->burning)
+            finish(index, false, reason);
+        else
+            ready(index, reason);
+    });
+    process->start(ffmpegProgram(), arguments);
+    return process;
+}
+
+void BurnBatch::prepare(int index)
 {
     runs[index] = std::make_unique<Run>();
-    emit jobStarted(index);
     const BurnJob &job = jobs.at(index);
     const QFileInfo source(job.source);
     const QFileInfo output(job.output);
     if (!source.isFile())
-        return fail(index, QStringLiteral("the file \"%1\" does not exist").arg(shown(job.source)));
+        return ready(index, QStringLiteral("the file \"%1\" does not exist").arg(shown(job.source)));
     if (output.exists() && output.canonicalFilePath() == source.canonicalFilePath())
-        return fail(index,
-                    QStringLiteral("it would be written over itself; choose another folder or format"));
+        return ready(index,
+                     QStringLiteral("it would be written over itself; choose another folder or format"));
     if (output.exists() && !overwrite)
-        return fail(index, QStringLiteral("\"%1\" already exists").arg(shown(job.output)));
+        return ready(index, QStringLiteral("\"%1\" already exists").arg(shown(job.output)));
     if (!workFolder->isValid())
-        return fail(index, QStringLiteral("no folder for the watermark pictures could be made: %1")
-                               .arg(workFolder->errorString()));
+        return ready(index, QStringLiteral("no folder for the watermark pictures could be made: %1")
+                                .arg(workFolder->errorString()));
 
-    auto *process = new QProcess(this);
-    runs[index]->process = process;
-    endWithStudio(*process);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::errorOccurred, this, [this, index, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            fail(index, QStringLiteral("ffmpeg (%1) could not be started: %2")
-                            .arg(process->program(), process->errorString()));
-    });
-    connect(process, &QProcess::readyRead, this, [this, index, process] {
-        if (auto run = runs.find(index); run != runs.end())
-            run->second->probeOutput += process->readAll();
-    });
+    QProcess *process = startFfmpeg(index, probeArguments(job.source));
+    connect(process, &QProcess::readyRead, this,
+            [this, index, process] { runs.at(index)->probeOutput += process->readAll(); });
     connect(process, &QProcess::finished, this, [this, index] { probed(index); });
-    process->start(ffmpegProgram(), probeArguments(job.source));
 }
 
 void BurnBatch::probed(int index)
@@ -153,17 +207,14 @@ void BurnBatch::probed(int index)
     run.facts = parseVideoFacts(run.probeOutput);
     if (run.facts.frame.isEmpty()) {
         const QString said = lastWord(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n')));
-        return fail(index, said.isEmpty()
-                               ? QStringLiteral("no video picture could be read from it")
-                               : QStringLiteral("no video picture could be read from it (%1)").arg(said));
+        return ready(index, said.isEmpty()
+                                ? QStringLiteral("no video picture could be read from it")
+                                : QStringLiteral("no video picture could be read from it (%1)").arg(said));
     }
-    const OverlaySet set = overlaysFor(run.facts.frame);
-    whenWritten(set.writes, this, [this, index, set](const Outcome &written) {
-        if (!runs.count(index))
-            return; // aborted meanwhile
-        if (!written)
-            return fail(index, written.message);
-        burn(index, set);
+    run.overlays = overlaysFor(run.facts.frame);
+    whenWritten(run.overlays.writes, this, [this, index](const Outcome &written) {
+        if (runs.count(index)) // not stopped meanwhile
+            ready(index, written ? QString() : written.message);
     });
 }
 
@@ -181,38 +232,41 @@ BurnBatch::OverlaySet BurnBatch::overlaysFor(const QSize &frame)
         const OverlayPiece overlay = drawOverlayPiece(designs.at(i), frame);
         if (overlay.extent.drawsNothing())
             continue;
+        // These pictures are the batch's own: each holds just the part ffmpeg lays over the
+        // video, which spares it reading a whole frame per watermark for every video.
+        const QRect box = burnCropBox(overlay.extent);
         const QString name = QStringLiteral("overlay-%1-%2.png").arg(size).arg(i);
-        set.writes << writeOverlayInBackground([overlay] { return fullFrame(overlay); },
+        set.writes << writeOverlayInBackground([overlay, box] { return overlayPart(overlay, box); },
                                                workFolder->filePath(name));
-        set.overlays << BurnOverlay{name, overlay.extent};
+        set.overlays << BurnOverlay{name, overlay.extent, true};
     }
     overlaySets.insert(size, set);
     return set;
 }
 
-void BurnBatch::burn(int index, const OverlaySet &set)
+void BurnBatch::ready(int index, const QString &failure)
+{
+    Run &run = *runs.at(index);
+    run.isReady = true;
+    run.failure = failure;
+    // Later, not from inside the signal that got it ready.
+    QTimer::singleShot(0, this, &BurnBatch::startMore);
+}
+
+void BurnBatch::burn(int index)
 {
     Run &run = *runs.at(index);
     const BurnJob &job = jobs.at(index);
+    run.burning = true;
+    emit jobStarted(index);
     if (const Outcome begun = run.output.begin(job.output); !begun)
-        return fail(index, begun.message);
+        return finish(index, false, begun.message);
 
-    auto *process = new QProcess(this);
-    run.process = process;
-    endWithStudio(*process);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    // The overlays are named without a folder: ffmpeg finds them in its working directory.
-    process->setWorkingDirectory(workFolder->path());
-    connect(process, &QProcess::errorOccurred, this, [this, index, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            fail(index, QStringLiteral("ffmpeg (%1) could not be started: %2")
-                            .arg(process->program(), process->errorString()));
-    });
+    QProcess *process =
+        startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
+                                         run.output.temporaryPath()));
     connect(process, &QProcess::readyRead, this, [this, index, process] {
-        const auto found = runs.find(index);
-        if (found == runs.end())
-            return;
-        Run &run = *found->second;
+        Run &run = *runs.at(index);
         run.progress.feed(process->readAll());
         if (run.facts.seconds <= 0 || run.progress.writtenSeconds() < 0)
             return;
@@ -225,8 +279,6 @@ void BurnBatch::burn(int index, const OverlaySet &set)
     connect(process, &QProcess::finished, this, [this, index](int exitCode, QProcess::ExitStatus status) {
         burnEnded(index, exitCode, status != QProcess::NormalExit);
     });
-    process->start(ffmpegProgram(),
-                   burnArguments(job.source, croppedFilterGraph(set.overlays), run.output.temporaryPath()));
 }
 
 void BurnBatch::burnEnded(int index, int exitCode, bool crashed)
@@ -234,21 +286,17 @@ void BurnBatch::burnEnded(int index, int exitCode, bool crashed)
     Run &run = *runs.at(index);
     run.progress.feed(run.process->readAll() + "\n");
     if (crashed)
-        return fail(index, QStringLiteral("ffmpeg ended unexpectedly"));
+        return finish(index, false, QStringLiteral("ffmpeg ended unexpectedly"));
     if (exitCode != 0)
-        return fail(index, QStringLiteral("ffmpeg stopped with exit code %1 (%2)")
-                               .arg(exitCode)
-                               .arg(lastWord(run.progress.lastLines())));
+        return finish(index, false,
+                      QStringLiteral("ffmpeg stopped with exit code %1 (%2)")
+                          .arg(exitCode)
+                          .arg(lastWord(run.progress.lastLines())));
     if (const Outcome placed = run.output.commit(); !placed)
-        return fail(index, placed.message);
+        return finish(index, false, placed.message);
     if (run.percent < 100)
         emit jobProgress(index, 100);
     finish(index, true, QString());
-}
-
-void BurnBatch::fail(int index, const QString &reason)
-{
-    finish(index, false, reason);
 }
 
 void BurnBatch::finish(int index, bool succeeded, const QString &reason)

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 
+class QProcess;
+
 // One video of a batch and the file its burn-in becomes.
 struct BurnJob
 {
@@ -23,9 +25,11 @@ struct BurnJob
 
 // Burns one watermark project into many videos, a given number at a time: for each video
 // ffmpeg reports its frame size, the project's watermarks are drawn for that size (once per
-// size), and ffmpeg lays them over the video. Every output is written under a temporary name
-// and only named when whole. Needs no window: the studio's batch and the command-line tool
-// both run on it. Runs from the thread that owns it.
+// size), and ffmpeg lays them over the video. The next videos are got ready this way while
+// others burn, so ffmpeg never waits between videos; they still start, and end, in their
+// order. Every output is written under a temporary name and only named when whole. Needs no
+// window: the studio's batch and the command-line tool both run on it. Runs from the thread
+// that owns it.
 class BurnBatch : public QObject
 {
     Q_OBJECT
@@ -40,7 +44,7 @@ public:
     void setOverwrite(bool on) { overwrite = on; }
 
     void start(const QList<BurnJob> &jobs);
-    // No further video starts; those already running are finished.
+    // No further video starts; those whose turn it is are finished.
     void stop();
     // Ends the running burn-ins at once; their unfinished files go.
     void abort();
@@ -48,6 +52,7 @@ public:
     bool isStopping() const { return stopping; }
 
 signals:
+    // ffmpeg starts burning the video (one that fails before that only finishes).
     void jobStarted(int index);
     // How far the burn-in of a video is, 0 to 100.
     void jobProgress(int index, int percent);
@@ -65,12 +70,14 @@ private:
     };
 
     void startMore();
-    void launch(int index);
+    void prepare(int index);
     void probed(int index);
-    void burn(int index, const OverlaySet &set);
+    // The video is ready to burn, or has failed: either way it waits for its turn.
+    void ready(int index, const QString &failure = QString());
+    void burn(int index);
     void burnEnded(int index, int exitCode, bool crashed);
-    void fail(int index, const QString &reason);
     void finish(int index, bool succeeded, const QString &reason);
+    QProcess *startFfmpeg(int index, const QStringList &arguments);
     OverlaySet overlaysFor(const QSize &frame);
 
     WatermarkProject project;

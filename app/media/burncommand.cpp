@@ -106,6 +106,10 @@ QString croppedFilterGraph(const QList<BurnOverlay> &overlays)
         const QRect box = burnCropBox(overlay.extent);
         if (box.isEmpty())
             continue;
+        if (overlay.cropped) {
+            layers << Layer{overlay.fileName, box.topLeft()};
+            continue;
+        }
         layers << Layer{QStringLiteral("%1,crop=%2:%3:%4:%5")
                             .arg(overlay.fileName)
                             .arg(box.width())

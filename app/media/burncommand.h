@@ -22,6 +22,8 @@ struct BurnOverlay
 {
     QString fileName;
     OverlayExtent extent;
+    // The file holds only the overlay's burnCropBox, not the whole frame.
+    bool cropped = false;
 };
 
 // The part of an overlay worth laying over the video: the box it draws in, widened by a few
@@ -33,8 +35,9 @@ struct BurnOverlay
 // is unknown.
 QRect burnCropBox(const OverlayExtent &extent);
 
-// overlayFilterGraph, with each overlay cropped to its burnCropBox and laid at that box's
-// corner. Overlays that draw nothing are left out. Empty when none is left.
+// overlayFilterGraph, with each overlay cropped to its burnCropBox (unless its file holds only
+// that box) and laid at that box's corner. Overlays that draw nothing are left out. Empty
+// when none is left.
 QString croppedFilterGraph(const QList<BurnOverlay> &overlays);
 
 // Options that keep the picture close to the source for the encoder ffmpeg picks for the

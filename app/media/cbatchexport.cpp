@@ -142,6 +142,7 @@ void CBatchExport::onBtnBatchStart()
     ended = exported = failed = 0;
     albumAdded = false;
     ui->txtBatchSummary->clear();
+    summaryLines = QStringList(sources.size());
     ui->barBatchOverall->setRange(0, int(jobs.size()) * 100);
     ui->barBatchOverall->setValue(0);
     ui->barBatchFile->setValue(0);
@@ -186,21 +187,25 @@ void CBatchExport::videoFinished(int index, bool succeeded, const QString &reaso
     ++ended;
     ui->barBatchOverall->setValue(ended * 100);
     const QString name = QFileInfo(sources.at(index)).fileName();
+    QString &line = summaryLines[index];
     if (!succeeded) {
         ++failed;
-        ui->txtBatchSummary->appendPlainText(QStringLiteral("%1: failed: %2").arg(name, reason));
-        return;
+        line = QStringLiteral("%1: failed: %2").arg(name, reason);
+    } else {
+        ++exported;
+        ui->barBatchFile->setValue(100);
+        line = QStringLiteral("%1: done, %2").arg(name, QDir::toNativeSeparators(outputs.at(index)));
+        if (createAlbum) {
+            if (const Outcome added = addExportToAlbum(outputs.at(index)); added)
+                albumAdded = true;
+            else
+                line += QStringLiteral(" (%1)").arg(added.message);
+        }
     }
-    ++exported;
-    ui->barBatchFile->setValue(100);
-    QString line = QStringLiteral("%1: done, %2").arg(name, QDir::toNativeSeparators(outputs.at(index)));
-    if (createAlbum) {
-        if (const Outcome added = addExportToAlbum(outputs.at(index)); added)
-            albumAdded = true;
-        else
-            line += QStringLiteral(" (%1)").arg(added.message);
-    }
-    ui->txtBatchSummary->appendPlainText(line);
+    // In the order of the list, whatever order the videos end in.
+    QStringList shown = summaryLines;
+    shown.removeAll(QString());
+    ui->txtBatchSummary->setPlainText(shown.join(QLatin1Char('\n')));
 }
 
 void CBatchExport::batchEnded()

@@ -71,6 +71,7 @@ private:
     BurnBatch *batch = nullptr;
     QStringList sources;
     QStringList outputs;
+    QStringList summaryLines;
     int ended = 0;
     int exported = 0;
     int failed = 0;

@@ -67,13 +67,18 @@ OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
 
 QImage fullFrame(const OverlayPiece &piece)
 {
-    if (piece.pixels.isNull())
+    return overlayPart(piece, QRect(QPoint(0, 0), piece.extent.frame));
+}
+
+QImage overlayPart(const OverlayPiece &piece, const QRect &box)
+{
+    if (piece.pixels.isNull() || box.isEmpty())
         return {};
-    QImage canvas(piece.extent.frame, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(box.size(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(piece.at, piece.pixels);
+    painter.drawImage(piece.at - box.topLeft(), piece.pixels);
     return canvas;
 }
 

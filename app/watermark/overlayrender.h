@@ -50,6 +50,8 @@ OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
 // The overlay a piece belongs to: the piece at its place in a transparent picture the size of
 // the frame. Safe on any thread.
 QImage fullFrame(const OverlayPiece &piece);
+// The part `box` (in frame pixels) of that overlay.
+QImage overlayPart(const OverlayPiece &piece, const QRect &box);
 
 // Both of the above: the full-frame overlay of `design`. A null image for an empty frame.
 RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame);

@@ -21,23 +21,6 @@
 
 namespace {
 
-double run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program),
-                     process.readAll().right(2000).constData());
-        std::exit(1);
-    }
-    return seconds;
-}
-
 WatermarkProject design()
 {
     WatermarkProject project{QSize(1920, 1080), {}};
@@ -82,13 +65,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 10; ++i) {
         clips << home.path() + QStringLiteral("/clips/clip%1.avi").arg(i);
         QDir().mkpath(home.path() + QStringLiteral("/clips"));
-        run(ffmpegProgram(),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-             QStringLiteral("-i"), QStringLiteral("testsrc2=size=1280x720:rate=25"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=%1").arg(300 + 50 * i), QStringLiteral("-t"),
-             QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
-             QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"), clips.last()});
+        timedRun(ffmpegProgram(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("testsrc2=size=1280x720:rate=25"), QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=%1").arg(300 + 50 * i),
+                                   QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:v"),
+                                   QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
+                                   QStringLiteral("-c:a"), QStringLiteral("mp2"), clips.last()});
     }
     const QString project = home.path() + QStringLiteral("/design.wlt");
     if (!saveProject(project, design())) {
@@ -105,11 +89,11 @@ int main(int argc, char *argv[])
         QDir().mkpath(plainFolder);
         double seconds = 0;
         for (const QString &clip : std::as_const(clips))
-            seconds += run(ffmpegProgram(),
-                           burnArguments(clip, QString(),
-                                         plainFolder + QStringLiteral("/") + QFileInfo(clip).fileName()));
+            seconds += timedRun(ffmpegProgram(), burnArguments(clip, QString(),
+                                                               plainFolder + QStringLiteral("/") +
+                                                                   QFileInfo(clip).fileName()));
         plain.push_back(seconds);
-        tool.push_back(run(
+        tool.push_back(timedRun(
             QStringLiteral(ORVANTIS_BURN),
             QStringList{QStringLiteral("--project"), project, QStringLiteral("--out"), toolFolder} + clips));
     }

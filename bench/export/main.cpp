@@ -20,27 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double runFfmpeg(const QStringList &arguments, const QString &workingDirectory)
-{
-    QProcess ffmpeg;
-    ffmpeg.setWorkingDirectory(workingDirectory);
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    ffmpeg.start(ffmpegProgram(), arguments);
-    ffmpeg.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed:\n%s\n", ffmpeg.readAll().right(2000).constData());
-        std::exit(1);
-    }
-    return seconds;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     const BenchHome home;
@@ -51,13 +30,14 @@ int main(int argc, char *argv[])
     const QString clip = home.path() + QStringLiteral("/clip1080.avi");
     std::printf("making a 1920x1080 clip of 10 s...\n");
     std::fflush(stdout);
-    runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-               QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25"), QStringLiteral("-f"),
-               QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
-               QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-               QStringLiteral("-q:v"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
-               clip},
-              home.path());
+    timedRun(ffmpegProgram(),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+              QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
+              QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+              QStringLiteral("-q:v"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
+              clip},
+             home.path());
 
     // Five text watermarks as Applies draw them, in the corners and the centre.
     watermarkLabel preview;
@@ -89,8 +69,9 @@ int main(int argc, char *argv[])
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < 4; ++i)
                 times[i].push_back(
-                    runFfmpeg(burnArguments(clip, croppedFilterGraph(overlays.mid(0, counts[i])), output),
-                              overlayFolder));
+                    timedRun(ffmpegProgram(),
+                             burnArguments(clip, croppedFilterGraph(overlays.mid(0, counts[i])), output),
+                             overlayFolder));
         }
         const double plain = median(times[0]);
         std::printf("\nmedians of %d rounds, 1080p 10 s, %s (%s)\n", rounds,

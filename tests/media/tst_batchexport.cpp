@@ -6,8 +6,7 @@
 #include "media/cexportimages.h"
 #include "testutils.h"
 #include "ui_cbatchexport.h"
-#include "watermark/ctextwatermark.h"
-#include "watermark/watermarklabel.h"
+#include "watermarkfixture.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -117,15 +116,7 @@ void TestBatchExport::init()
     // A white text at the bottom right of the 320 x 240 video being watermarked.
     preview = std::make_unique<watermarkLabel>();
     preview->setVideoSize(320, 240);
-    preview->setImageMode(false);
-    preview->createTextWatermark();
-    preview->setText(QStringLiteral("#C Orvantis"));
-    preview->setFontFamily(QStringLiteral("Liberation Sans"));
-    preview->setTextSize(14);
-    preview->setBold(true);
-    preview->setTextColor(Qt::white);
-    preview->setPlacement(9);
-    QVERIFY(preview->commitCurrent().ok);
+    QVERIFY(applyTextWatermark(*preview, QStringLiteral("#C Orvantis"), 9, 14, Qt::white));
 
     dialog = std::make_unique<CExportImages>();
     dialog->setControlsEnabled(true);
@@ -226,8 +217,10 @@ void TestBatchExport::stopBetweenVideos()
     QCOMPARE(finished.first().at(0).toInt(), 1);
     QCOMPARE(finished.first().at(1).toInt(), 2);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("first.avi")});
-    const QString summary = batch.form()->txtBatchSummary->toPlainText();
-    QCOMPARE(summary.count(QStringLiteral("not exported: the batch was stopped before its turn")), 2);
+    const QStringList summary = batch.form()->txtBatchSummary->toPlainText().split(QLatin1Char('\n'));
+    QVERIFY(summary.at(0).startsWith(QStringLiteral("first.avi: done")));
+    QCOMPARE(summary.at(1), QStringLiteral("broken.avi: failed: the batch was stopped before its turn"));
+    QCOMPARE(summary.at(2), QStringLiteral("small.avi: failed: the batch was stopped before its turn"));
     QVERIFY(!batch.isRunning());
     QVERIFY(batch.form()->btnBatchStart->isEnabled());
     QVERIFY(!batch.form()->btnBatchStop->isEnabled());

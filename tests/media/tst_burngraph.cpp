@@ -1,5 +1,7 @@
 // The cropped burn-in graph against the full-frame one, through the real ffmpeg: every
-// frame must come out the same, byte for byte, whatever the watermarks' turns and places.
+// frame must come out the same, byte for byte, whatever the watermarks' turns and places,
+// whether ffmpeg crops the full-frame pictures or is given the cropped parts (as the batch
+// does).
 
 #include "media/burncommand.h"
 #include "testutils.h"
@@ -12,6 +14,16 @@ namespace {
 
 const QSize frame(320, 240);
 
+WatermarkDesign placed(WatermarkDesign design, int placement, QPoint offsets, int rotation, int opacity)
+{
+    design.placement = placement;
+    design.xOffset = offsets.x();
+    design.yOffset = offsets.y();
+    design.rotation = rotation;
+    design.opacity = opacity;
+    return design;
+}
+
 WatermarkDesign text(const QString &words, int placement, QPoint offsets, int rotation, int opacity = 10,
                      int size = 16)
 {
@@ -21,12 +33,7 @@ WatermarkDesign text(const QString &words, int placement, QPoint offsets, int ro
     design.style.pointSize = size;
     design.style.color = QColor(250, 240, 20);
     design.style.bold = true;
-    design.placement = placement;
-    design.xOffset = offsets.x();
-    design.yOffset = offsets.y();
-    design.rotation = rotation;
-    design.opacity = opacity;
-    return design;
+    return placed(design, placement, offsets, rotation, opacity);
 }
 
 WatermarkDesign image(const QSize &size, int placement, QPoint offsets, int rotation, int opacity = 10)
@@ -38,12 +45,7 @@ WatermarkDesign image(const QSize &size, int placement, QPoint offsets, int rota
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             design.picture.setPixel(x, y, qRgba(x * 7 % 256, y * 11 % 256, 128, (x * 13 + y * 5) % 256));
-    design.placement = placement;
-    design.xOffset = offsets.x();
-    design.yOffset = offsets.y();
-    design.rotation = rotation;
-    design.opacity = opacity;
-    return design;
+    return placed(design, placement, offsets, rotation, opacity);
 }
 
 } // namespace
@@ -116,12 +118,18 @@ void TestBurnGraph::sameFramesAsFullFrameOverlays()
 
     QStringList names;
     QList<BurnOverlay> overlays;
+    QList<BurnOverlay> parts;
+    ++written;
     for (int i = 0; i < designs.size(); ++i) {
-        const RenderedOverlay overlay = renderOverlay(designs.at(i), frame);
-        const QString name = QStringLiteral("overlay-%1-%2.png").arg(++written).arg(i);
-        QVERIFY(writeOverlayImage(overlay.image, work.filePath(name)).ok);
+        const OverlayPiece piece = drawOverlayPiece(designs.at(i), frame);
+        const QString name = QStringLiteral("overlay-%1-%2.png").arg(written).arg(i);
+        QVERIFY(writeOverlayImage(fullFrame(piece), work.filePath(name)).ok);
         names << name;
-        overlays << BurnOverlay{name, overlay.extent};
+        overlays << BurnOverlay{name, piece.extent};
+        const QString part = QStringLiteral("part-%1-%2.png").arg(written).arg(i);
+        if (!piece.extent.drawsNothing())
+            QVERIFY(writeOverlayImage(overlayPart(piece, burnCropBox(piece.extent)), work.filePath(part)).ok);
+        parts << BurnOverlay{part, piece.extent, true};
     }
     const QString cropped = croppedFilterGraph(overlays);
     QCOMPARE(cropped.count(QStringLiteral(",crop=")), drawing);
@@ -130,6 +138,7 @@ void TestBurnGraph::sameFramesAsFullFrameOverlays()
     QVERIFY(!whole.isEmpty());
     QVERIFY(whole != frameHashes(QString())); // the watermarks are there
     QCOMPARE(frameHashes(cropped), whole);
+    QCOMPARE(frameHashes(croppedFilterGraph(parts)), whole);
 }
 
 QTEST_MAIN(TestBurnGraph)

@@ -11,6 +11,7 @@
 #include "watermark/cwatermarklistwidget.h"
 #include "watermark/watermarklabel.h"
 #include "watermark/watermarkproject.h"
+#include "watermarkfixture.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -24,10 +25,6 @@
 #include <memory>
 
 namespace {
-
-// A stand-in mplayer: the slave records what it is told; the size probe ends at once.
-const QByteArray recordingSlave = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
-                                  "exec cat > \"$HOME/slave-input\"\n";
 
 // The largest difference of any channel between two pictures of one size.
 int largestDifference(const QImage &a, const QImage &b)
@@ -91,7 +88,7 @@ void TestProjects::init()
     QVERIFY(setUpDataFolders().ok);
     QVERIFY(XMLParser().ensureDocument().ok);
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("clip.avi")).isEmpty());
-    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), recordingSlave);
+    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), recordingPlayerStub);
     picture = home->path() + QStringLiteral("/badge.png");
     QImage badge(40, 24, QImage::Format_ARGB32);
     for (int y = 0; y < 24; ++y)
@@ -194,28 +191,10 @@ void TestProjects::roundTripIntoFreshSession()
 
     const QList<CWatermark *> applied = preview()->appliedWatermarks();
     QCOMPARE(applied.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const WatermarkDesign design = designOf(applied.at(i));
-        const WatermarkDesign &before = saved.at(i);
-        QCOMPARE(design.isText, before.isText);
-        QCOMPARE(design.text, before.text);
-        QCOMPARE(design.style.fontFamily, before.style.fontFamily);
-        QCOMPARE(design.style.pointSize, before.style.pointSize);
-        QCOMPARE(design.style.color, before.style.color);
-        QCOMPARE(design.style.bold, before.style.bold);
-        QCOMPARE(design.style.italic, before.style.italic);
-        QCOMPARE(design.style.underline, before.style.underline);
-        QCOMPARE(design.style.alignmentFlags, before.style.alignmentFlags);
-        QCOMPARE(design.alignmentIndex, before.alignmentIndex);
-        QCOMPARE(design.placement, before.placement);
-        QCOMPARE(design.recordedPlacement, before.recordedPlacement);
-        QCOMPARE(QPoint(design.xOffset, design.yOffset), QPoint(before.xOffset, before.yOffset));
-        QCOMPARE(design.rotation, before.rotation);
-        QCOMPARE(design.opacity, before.opacity);
-        QCOMPARE(design.visible, before.visible);
-        QCOMPARE(design.pictureName, before.pictureName);
-        QCOMPARE(design.pictureData, before.pictureData);
-    }
+    for (int i = 0; i < 3 && !QTest::currentTestFailed(); ++i)
+        compareDesigns(designOf(applied.at(i)), saved.at(i), false);
+    if (QTest::currentTestFailed())
+        return;
     const QList<QImage> loadedOverlays = overlays();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(loadedOverlays.at(i).size(), QSize(320, 240));

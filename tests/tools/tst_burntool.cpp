@@ -5,9 +5,8 @@
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
 #include "testutils.h"
-#include "watermark/ctextwatermark.h"
-#include "watermark/watermarklabel.h"
 #include "watermark/watermarkproject.h"
+#include "watermarkfixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -96,17 +95,7 @@ void TestBurnTool::init()
     // The studio's watermarks: a turned half-transparent text and a picture.
     preview = std::make_unique<watermarkLabel>();
     preview->setVideoSize(320, 240);
-    preview->setImageMode(false);
-    preview->createTextWatermark();
-    preview->setText(QStringLiteral("#C Orvantis"));
-    preview->setFontFamily(QStringLiteral("Liberation Sans"));
-    preview->setTextSize(16);
-    preview->setBold(true);
-    preview->setTextColor(Qt::yellow);
-    preview->setTextRotation(15);
-    preview->setTextOpacity(8);
-    preview->setPlacement(9);
-    QVERIFY(preview->commitCurrent().ok);
+    QVERIFY(applyTextWatermark(*preview, QStringLiteral("#C Orvantis"), 9, 16, Qt::yellow, 15, 8));
     QImage badge(40, 30, QImage::Format_ARGB32);
     badge.fill(QColor(255, 0, 0, 200));
     QVERIFY(badge.save(path(QStringLiteral("badge.png"))));

@@ -4,6 +4,7 @@
 #include "testutils.h"
 #include "watermark/watermarkdesign.h"
 #include "watermark/watermarkproject.h"
+#include "watermarkfixture.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -68,35 +69,6 @@ WatermarkDesign imageDesign()
     return image;
 }
 
-void compareDesigns(const WatermarkDesign &actual, const WatermarkDesign &expected)
-{
-    QCOMPARE(actual.isText, expected.isText);
-    QCOMPARE(actual.placement, expected.placement);
-    QCOMPARE(actual.recordedPlacement, expected.recordedPlacement);
-    QCOMPARE(actual.xOffset, expected.xOffset);
-    QCOMPARE(actual.yOffset, expected.yOffset);
-    QCOMPARE(actual.rotation, expected.rotation);
-    QCOMPARE(actual.opacity, expected.opacity);
-    QCOMPARE(actual.position, expected.position);
-    QCOMPARE(actual.visible, expected.visible);
-    if (expected.isText) {
-        QCOMPARE(actual.text, expected.text);
-        QCOMPARE(actual.style.fontFamily, expected.style.fontFamily);
-        QCOMPARE(actual.style.pointSize, expected.style.pointSize);
-        QCOMPARE(actual.style.color, expected.style.color);
-        QCOMPARE(actual.style.bold, expected.style.bold);
-        QCOMPARE(actual.style.italic, expected.style.italic);
-        QCOMPARE(actual.style.underline, expected.style.underline);
-        QCOMPARE(actual.alignmentIndex, expected.alignmentIndex);
-        QCOMPARE(actual.style.alignmentFlags, expected.style.alignmentFlags);
-    } else {
-        QCOMPARE(actual.pictureName, expected.pictureName);
-        QCOMPARE(actual.pictureData, expected.pictureData);
-        QCOMPARE(actual.picture.convertToFormat(QImage::Format_ARGB32),
-                 expected.picture.convertToFormat(QImage::Format_ARGB32));
-    }
-}
-
 QJsonObject documentOf(const WatermarkProject &project)
 {
     return QJsonDocument::fromJson(projectDocument(project)).object();
@@ -148,7 +120,7 @@ void TestWatermarkProject::roundTrip()
     QVERIFY2(read.ok, qPrintable(read.message));
     QCOMPARE(loaded.frame, saved.frame);
     QCOMPARE(loaded.watermarks.size(), 3);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && !QTest::currentTestFailed(); ++i)
         compareDesigns(loaded.watermarks.at(i), saved.watermarks.at(i));
 
     // Saved again over the first file, from what was loaded: the same once more.

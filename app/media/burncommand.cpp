@@ -191,8 +191,10 @@ QStringList burnArguments(const QString &source, const QString &filterGraph, con
 {
     QStringList arguments{QStringLiteral("-i"), source};
     arguments << qualityOptions(output);
+    // The filters run on one thread: handing a cropped watermark's few rows to several
+    // threads every frame costs more than blending them.
     if (!filterGraph.isEmpty())
-        arguments << QStringLiteral("-vf") << filterGraph;
+        arguments << QStringLiteral("-filter_threads") << QStringLiteral("1") << QStringLiteral("-vf") << filterGraph;
     arguments << QStringLiteral("-y") << output;
     return arguments;
 }

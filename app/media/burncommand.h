@@ -44,8 +44,8 @@ QString croppedFilterGraph(const QList<BurnOverlay> &overlays);
 // output's extension: constant quality for H.264, a fine quantiser for the MPEG family.
 QStringList qualityOptions(const QString &outputPath);
 
-// ffmpeg's arguments: the source, the quality options, the filter graph (left out when empty),
-// and the output, overwritten.
+// ffmpeg's arguments: the source, the quality options, the filter graph on a single filter
+// thread (both left out when the graph is empty), and the output, overwritten.
 QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output);
 
 // `source`'s name with `extension` (its own when empty) in `folder`, for each source; a name

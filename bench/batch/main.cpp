@@ -1,7 +1,7 @@
 // Times orvantis-burn over ten 720p clips of 10 s against ten plain ffmpeg transcodes of the
 // same clips with the same quality option, one after another, measured in this run. The
 // project holds three watermarks designed on a 1080p frame, so each clip's overlays are
-// drawn anew for its size. Usage: bench_batch [rounds]
+// drawn anew for its size. Times on the clock and on the processors. Usage: bench_batch [rounds]
 #include "benchsupport.h"
 #include "core/appfolders.h"
 #include "core/platform.h"
@@ -80,28 +80,30 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::vector<double> plain, tool;
+    std::vector<RunTime> plain, tool;
     const QString plainFolder = home.path() + QStringLiteral("/plain");
     const QString toolFolder = home.path() + QStringLiteral("/tool");
     for (int round = 0; round < rounds; ++round) {
         QDir(plainFolder).removeRecursively();
         QDir(toolFolder).removeRecursively();
         QDir().mkpath(plainFolder);
-        double seconds = 0;
+        RunTime seconds;
         for (const QString &clip : std::as_const(clips))
-            seconds += timedRun(ffmpegProgram(), burnArguments(clip, QString(),
-                                                               plainFolder + QStringLiteral("/") +
-                                                                   QFileInfo(clip).fileName()));
+            seconds = seconds + timedRun(ffmpegProgram(), burnArguments(clip, QString(),
+                                                                        plainFolder + QStringLiteral("/") +
+                                                                            QFileInfo(clip).fileName()));
         plain.push_back(seconds);
         tool.push_back(timedRun(
             QStringLiteral(ORVANTIS_BURN),
             QStringList{QStringLiteral("--project"), project, QStringLiteral("--out"), toolFolder} + clips));
     }
 
-    const double p = median(plain), t = median(tool);
-    std::printf("medians of %d rounds, ten 720p clips of 10 s, %s\n", rounds,
+    const RunTime p = medianTime(plain), t = medianTime(tool);
+    std::printf("medians of %d rounds, ten 720p clips of 10 s, %s   clock          processors\n", rounds,
                 qPrintable(qualityOptions(QStringLiteral("x.avi")).join(QLatin1Char(' '))));
-    std::printf("ten plain transcodes:          %6.2f s\n", p);
-    std::printf("orvantis-burn, 3 watermarks:   %6.2f s  ratio %.3f  (goal at most 1.05)\n", t, t / p);
+    std::printf("ten plain transcodes:          %6.2f s              %6.2f s\n", p.wall, p.cpu);
+    std::printf(
+        "orvantis-burn, 3 watermarks:   %6.2f s  ratio %.3f  %6.2f s  ratio %.3f  (goal at most 1.05)\n",
+        t.wall, t.wall / p.wall, t.cpu, t.cpu / p.cpu);
     return 0;
 }

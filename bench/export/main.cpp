@@ -1,7 +1,7 @@
 // Times the burn-in of 1, 3 and 5 watermarks into a 1080p clip of 10 s, each as a ratio to a
 // plain ffmpeg transcode of the same clip with the same quality option, measured in this
-// run: once with the MPEG-4 quantiser (-q:v 2, into .avi) and once with the H.264 option of
-// .mp4. The burn-in is the export's own: overlays drawn by an Apply, the cropped graph.
+// run, on the clock and on the processors: once with the MPEG-4 quantiser (-q:v 2, into .avi) and once with
+// the H.264 option of .mp4. The burn-in is the export's own: overlays drawn by an Apply, the cropped graph.
 // Usage: bench_export [rounds]
 #include "benchsupport.h"
 #include "core/appfolders.h"
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     const int counts[] = {0, 1, 3, 5};
     for (const QString &output :
          {home.path() + QStringLiteral("/out.avi"), home.path() + QStringLiteral("/out.mp4")}) {
-        std::vector<double> times[4];
+        std::vector<RunTime> times[4];
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < 4; ++i)
                 times[i].push_back(
@@ -73,14 +73,17 @@ int main(int argc, char *argv[])
                              burnArguments(clip, croppedFilterGraph(overlays.mid(0, counts[i])), output),
                              overlayFolder));
         }
-        const double plain = median(times[0]);
-        std::printf("\nmedians of %d rounds, 1080p 10 s, %s (%s)\n", rounds,
-                    qPrintable(qualityOptions(output).join(QLatin1Char(' '))),
+        const RunTime plain = medianTime(times[0]);
+        std::printf("\nmedians of %d rounds, 1080p 10 s, %s (%s)            clock          processors\n",
+                    rounds, qPrintable(qualityOptions(output).join(QLatin1Char(' '))),
                     qPrintable(QFileInfo(output).suffix()));
-        std::printf("plain transcode:   %6.2f s\n", plain);
-        for (int i = 1; i < 4; ++i)
-            std::printf("%d watermark%s:%s  %6.2f s  ratio %.3f\n", counts[i], counts[i] == 1 ? "" : "s",
-                        counts[i] == 1 ? " " : "", median(times[i]), median(times[i]) / plain);
+        std::printf("plain transcode:   %6.2f s              %6.2f s\n", plain.wall, plain.cpu);
+        for (int i = 1; i < 4; ++i) {
+            const RunTime burn = medianTime(times[i]);
+            std::printf("%d watermark%s:%s  %6.2f s  ratio %.3f  %6.2f s  ratio %.3f\n", counts[i],
+                        counts[i] == 1 ? "" : "s", counts[i] == 1 ? " " : "", burn.wall,
+                        burn.wall / plain.wall, burn.cpu, burn.cpu / plain.cpu);
+        }
         std::fflush(stdout);
     }
     return 0;

@@ -69,7 +69,7 @@ void TestBurnCommand::arguments()
     const QString source = QStringLiteral("/home/u/My \"Videos\"/clip one.avi");
     const QString graph = overlayFilterGraph({QStringLiteral("TextWatermark1.png")});
     QCOMPARE(burnArguments(source, graph, output),
-             (QStringList{"-i", source} + quality + QStringList{"-vf", graph, "-y", output}));
+             (QStringList{"-i", source} + quality + QStringList{"-filter_threads", "1", "-vf", graph, "-y", output}));
     // Without overlays the video is only converted: no filter at all.
     QCOMPARE(burnArguments(source, QString(), output), (QStringList{"-i", source} + quality + QStringList{"-y", output}));
 }

@@ -6,7 +6,6 @@
 #include "library/xmlparser.h"
 #include "core/appfolders.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +39,3 @@ inline void switchOffGettingStartedGuide()
     settings.setValue(QStringLiteral("wizard/CheckState"), 2);
     settings.sync();
 }
-
-// A stand-in mplayer for a studio window: the slave records what it is told in
-// $HOME/slave-input; the size probe ends at once.
-inline const QByteArray recordingPlayerStub = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
-                                              "exec cat > \"$HOME/slave-input\"\n";

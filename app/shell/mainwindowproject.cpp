@@ -93,13 +93,14 @@ void MainWindow::on_actionSave_Watermark_triggered()
         showNotice(QStringLiteral("There are no applied watermarks to save yet."));
         return;
     }
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save Watermark Project File"),
-                                     QDir::homePath() + QStringLiteral("/untitled.wlt"), fileFilter);
-    if (path.isEmpty())
+    QFileDialog chooser(this, QStringLiteral("Save Watermark Project File"),
+                        QDir::homePath() + QStringLiteral("/untitled.wlt"), fileFilter);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without ".wlt" gets it before the dialog asks about replacing a file.
+    chooser.setDefaultSuffix(QStringLiteral("wlt"));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".wlt");
+    const QString path = chooser.selectedFiles().constFirst();
     if (const Outcome saved = saveWatermarkProject(path); !saved)
         showNotice(saved.message);
 }

@@ -16,7 +16,9 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QtTest>
@@ -25,6 +27,10 @@
 #include <memory>
 
 namespace {
+
+// A stand-in mplayer: the slave records what it is told; the size probe ends at once.
+const QByteArray recordingSlave = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
+                                  "exec cat > \"$HOME/slave-input\"\n";
 
 // The largest difference of any channel between two pictures of one size.
 int largestDifference(const QImage &a, const QImage &b)
@@ -58,6 +64,7 @@ private slots:
     void anotherVideoSize();
     void refusedFilesChangeNothing_data();
     void refusedFilesChangeNothing();
+    void fileMenuActions();
 
 private:
     // A studio playing the library's clip, paused on a frame of `videoSize` for the editors.
@@ -77,6 +84,8 @@ private:
 
 void TestProjects::initTestCase()
 {
+    // A stand-in a killed run left behind would answer the library's probes.
+    QFile::remove(programFolderPath() + QStringLiteral("/mplayer"));
     clip = clips.filePath(QStringLiteral("clip.avi"));
     QVERIFY(makeTestClip(clip, 2));
 }
@@ -88,7 +97,7 @@ void TestProjects::init()
     QVERIFY(setUpDataFolders().ok);
     QVERIFY(XMLParser().ensureDocument().ok);
     QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("clip.avi")).isEmpty());
-    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), recordingPlayerStub);
+    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), recordingSlave);
     picture = home->path() + QStringLiteral("/badge.png");
     QImage badge(40, 24, QImage::Format_ARGB32);
     for (int y = 0; y < 24; ++y)
@@ -302,6 +311,67 @@ void TestProjects::refusedFilesChangeNothing()
         QCOMPARE(after.at(i), before.at(i));
     // The pictures the applied watermarks show are still there.
     QVERIFY(QFileInfo::exists(qobject_cast<CImageWatermark *>(applied.at(1))->sourcePath()));
+}
+
+void TestProjects::fileMenuActions()
+{
+    // Answers the file dialog that opens next with `name` (in the test's home) and OK.
+    const auto answerFileDialog = [this](const QString &name) {
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, poll, [this, poll, name] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->deleteLater();
+            // Typed into the name field, as a user does.
+            dialog->setDirectory(home->path());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll->start(20);
+    };
+    const auto trigger = [this](const char *action) {
+        window->findChild<QAction *>(QLatin1String(action))->trigger();
+    };
+
+    // No video playing: nothing to put a project on.
+    window = std::make_unique<MainWindow>();
+    window->show();
+    {
+        ModalWatcher watcher;
+        trigger("actionLoad_Watermark");
+        QCOMPARE(watcher.texts.size(), 1);
+        QVERIFY2(watcher.texts.first().startsWith(QStringLiteral("Please play the video")),
+                 qPrintable(watcher.texts.first()));
+    }
+
+    // Nothing to save: said, nothing asked.
+    startSession(QSize(320, 240));
+    {
+        ModalWatcher watcher;
+        trigger("actionSave_Watermark");
+        QCOMPARE(watcher.texts, QStringList{QStringLiteral("There are no applied watermarks to save yet.")});
+    }
+
+    applyWatermarks();
+    answerFileDialog(QStringLiteral("my design"));
+    trigger("actionSave_Watermark");
+    // The name typed without its ending gets ".wlt".
+    WatermarkProject saved;
+    QVERIFY(loadProject(home->path() + QStringLiteral("/my design.wlt"), saved).ok);
+    QCOMPARE(saved.watermarks.size(), 3);
+
+    // Loading over applied watermarks asks first; Yes puts the project's in their place.
+    const QList<CWatermark *> before = preview()->appliedWatermarks();
+    ModalWatcher yes(QMessageBox::Yes);
+    answerFileDialog(QStringLiteral("my design.wlt"));
+    trigger("actionLoad_Watermark");
+    QCOMPARE(yes.texts.size(), 1);
+    QVERIFY2(yes.texts.first().contains(QStringLiteral("takes the place of the applied watermarks")),
+             qPrintable(yes.texts.first()));
+    QCOMPARE(preview()->appliedWatermarks().size(), 3);
+    QVERIFY(preview()->appliedWatermarks().first() != before.first());
+    QCOMPARE(window->watermarkRows().size(), 3);
 }
 
 QTEST_MAIN(TestProjects)

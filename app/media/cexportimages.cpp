@@ -2,14 +2,15 @@
 
 #include "ui_cexportimages.h"
 
-#include "cbatchexport.h"
+#include "library/videoprobe.h"
+#include "library/xmlparser.h"
 #include "core/appfolders.h"
 #include "core/childprocess.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
-#include "library/videoprobe.h"
-#include "library/xmlparser.h"
 #include "watermark/cwatermark.h"
+
+#include "cbatchexport.h"
 #include "watermark/overlayfiles.h"
 #include "watermark/watermarklabel.h"
 

@@ -36,6 +36,24 @@ QString lastWord(const QStringList &lines)
     return {};
 }
 
+QString noPicture(const QStringList &said)
+{
+    const QString why = lastWord(said);
+    return why.isEmpty() ? QStringLiteral("no video picture could be read from it")
+                         : QStringLiteral("no video picture could be read from it (%1)").arg(why);
+}
+
+// Ends a tool before what it writes goes, so nothing writes into a deleted file.
+void endTool(QProcess *process, QObject *listener)
+{
+    process->disconnect(listener);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+    process->deleteLater();
+}
+
 } // namespace
 
 struct BurnBatch::Run
@@ -43,6 +61,8 @@ struct BurnBatch::Run
     QProcess *process = nullptr;
     QByteArray probeOutput;
     VideoFacts facts;
+    // The frame size was taken from the video before and is checked once ffmpeg says.
+    bool guessed = false;
     OverlaySet overlays;
     bool isReady = false;
     bool burning = false;
@@ -73,6 +93,7 @@ void BurnBatch::start(const QList<BurnJob> &list)
     stopping = false;
     running = true;
     overlaySets.clear();
+    lastFrame = QSize();
     workFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvantis-burn-XXXXXX"));
     startMore();
 }
@@ -192,6 +213,14 @@ void BurnBatch::prepare(int index)
         return ready(index, QStringLiteral("no folder for the watermark pictures could be made: %1")
                                 .arg(workFolder->errorString()));
 
+    // The videos of a batch mostly share one size: the size of the video before is taken and
+    // checked against what ffmpeg says as the burn starts, which spares a probe per video.
+    if (!lastFrame.isEmpty()) {
+        Run &run = *runs.at(index);
+        run.guessed = true;
+        run.facts.frame = lastFrame;
+        return drawOverlays(index);
+    }
     QProcess *process = startFfmpeg(index, probeArguments(job.source));
     connect(process, &QProcess::readyRead, this,
             [this, index, process] { runs.at(index)->probeOutput += process->readAll(); });
@@ -205,12 +234,15 @@ void BurnBatch::probed(int index)
     run.process->deleteLater();
     run.process = nullptr;
     run.facts = parseVideoFacts(run.probeOutput);
-    if (run.facts.frame.isEmpty()) {
-        const QString said = lastWord(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n')));
-        return ready(index, said.isEmpty()
-                                ? QStringLiteral("no video picture could be read from it")
-                                : QStringLiteral("no video picture could be read from it (%1)").arg(said));
-    }
+    if (run.facts.frame.isEmpty())
+        return ready(index, noPicture(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n'))));
+    lastFrame = run.facts.frame;
+    drawOverlays(index);
+}
+
+void BurnBatch::drawOverlays(int index)
+{
+    Run &run = *runs.at(index);
     run.overlays = overlaysFor(run.facts.frame);
     whenWritten(run.overlays.writes, this, [this, index](const Outcome &written) {
         if (runs.count(index)) // not stopped meanwhile
@@ -255,19 +287,28 @@ void BurnBatch::ready(int index, const QString &failure)
 
 void BurnBatch::burn(int index)
 {
+    runs.at(index)->burning = true;
+    emit jobStarted(index);
+    startBurn(index);
+}
+
+void BurnBatch::startBurn(int index)
+{
     Run &run = *runs.at(index);
     const BurnJob &job = jobs.at(index);
-    run.burning = true;
-    emit jobStarted(index);
     if (const Outcome begun = run.output.begin(job.output); !begun)
         return finish(index, false, begun.message);
+    run.progress = BurnProgressParser();
 
     QProcess *process =
         startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
                                          run.output.temporaryPath()));
     connect(process, &QProcess::readyRead, this, [this, index, process] {
+        const QByteArray said = process->readAll();
+        if (!sizeHolds(index, said))
+            return;
         Run &run = *runs.at(index);
-        run.progress.feed(process->readAll());
+        run.progress.feed(said);
         if (run.facts.seconds <= 0 || run.progress.writtenSeconds() < 0)
             return;
         const int percent = qBound(0, int(100 * run.progress.writtenSeconds() / run.facts.seconds), 100);
@@ -281,10 +322,54 @@ void BurnBatch::burn(int index)
     });
 }
 
+bool BurnBatch::sizeHolds(int index, const QByteArray &said)
+{
+    Run &run = *runs.at(index);
+    if (!run.guessed)
+        return true;
+    run.probeOutput += said;
+    // What ffmpeg says of its input ends where it says how it maps the streams.
+    const qsizetype end = run.probeOutput.indexOf("Stream mapping:");
+    if (end < 0)
+        return true;
+    const VideoFacts facts = parseVideoFacts(run.probeOutput.left(end));
+    run.guessed = false;
+    run.facts.seconds = facts.seconds;
+    if (facts.frame == run.facts.frame)
+        return true;
+
+    // Another size: this burn goes, and the video is burnt again with overlays of its own.
+    endTool(run.process, this);
+    run.process = nullptr;
+    run.output.discard();
+    if (facts.frame.isEmpty()) {
+        finish(index, false, noPicture(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n'))));
+        return false;
+    }
+    run.facts = facts;
+    lastFrame = facts.frame;
+    run.overlays = overlaysFor(facts.frame);
+    whenWritten(run.overlays.writes, this, [this, index](const Outcome &written) {
+        if (!runs.count(index))
+            return; // stopped meanwhile
+        if (!written)
+            return finish(index, false, written.message);
+        startBurn(index);
+    });
+    return false;
+}
+
 void BurnBatch::burnEnded(int index, int exitCode, bool crashed)
 {
     Run &run = *runs.at(index);
-    run.progress.feed(run.process->readAll() + "\n");
+    const QByteArray rest = run.process->readAll() + "\n";
+    if (!sizeHolds(index, rest))
+        return;
+    run.progress.feed(rest);
+    // ffmpeg ended before it said what it was reading: it could not read a video from it.
+    if (run.guessed)
+        return finish(index, false,
+                      noPicture(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n'))));
     if (crashed)
         return finish(index, false, QStringLiteral("ffmpeg ended unexpectedly"));
     if (exitCode != 0)
@@ -306,15 +391,8 @@ void BurnBatch::finish(int index, bool succeeded, const QString &reason)
         return;
     std::unique_ptr<Run> run = std::move(found->second);
     runs.erase(found);
-    if (QProcess *process = run->process) {
-        process->disconnect(this);
-        // Ended before its file goes, so nothing writes into a deleted file.
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-        process->deleteLater();
-    }
+    if (run->process)
+        endTool(run->process, this);
     run.reset(); // an output never committed goes with it
     emit jobFinished(index, succeeded, reason);
     // Later, not from inside the signal that ended this run.

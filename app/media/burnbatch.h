@@ -25,10 +25,11 @@ struct BurnJob
 
 // Burns one watermark project into many videos, a given number at a time: for each video
 // ffmpeg reports its frame size, the project's watermarks are drawn for that size (once per
-// size), and ffmpeg lays them over the video. The next videos are got ready this way while
-// others burn, so ffmpeg never waits between videos; they still start, and end, in their
-// order. Every output is written under a temporary name and only named when whole. Needs no
-// window: the studio's batch and the command-line tool both run on it. Runs from the thread
+// size), and ffmpeg lays them over the video. After the first video the size of the video
+// before is taken and checked as the burn starts, so a batch of one size needs one probe. The
+// next videos are got ready while others burn, so ffmpeg never waits between videos; they
+// still start, and end, in their order. Every output is written under a temporary name and only named when
+// whole. Needs no window: the studio's batch and the command-line tool both run on it. Runs from the thread
 // that owns it.
 class BurnBatch : public QObject
 {
@@ -74,7 +75,12 @@ private:
     void probed(int index);
     // The video is ready to burn, or has failed: either way it waits for its turn.
     void ready(int index, const QString &failure = QString());
+    void drawOverlays(int index);
     void burn(int index);
+    void startBurn(int index);
+    // False when what ffmpeg says of the video shows another frame size than the one taken
+    // for it: the burn has then been restarted with the right overlays, or has failed.
+    bool sizeHolds(int index, const QByteArray &said);
     void burnEnded(int index, int exitCode, bool crashed);
     void finish(int index, bool succeeded, const QString &reason);
     QProcess *startFfmpeg(int index, const QStringList &arguments);
@@ -89,5 +95,6 @@ private:
     int nextJob = 0;
     std::map<int, std::unique_ptr<Run>> runs;
     QHash<QString, OverlaySet> overlaySets;
+    QSize lastFrame;
     std::unique_ptr<QTemporaryDir> workFolder;
 };

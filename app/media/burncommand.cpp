@@ -1,36 +1,178 @@
 #include "burncommand.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
 constexpr int keptLines = 12;
+// Wider than the reach of the colour conversion's filter at the box's edge.
+constexpr int cropMargin = 8;
+
+// One overlay's movie source (its file, perhaps with a crop) and where it is laid.
+struct Layer
+{
+    QString movie;
+    QPoint at;
+};
+
+QString stackedGraph(const QList<Layer> &layers)
+{
+    const qsizetype n = layers.size();
+    if (n == 0)
+        return {};
+    const auto place = [](const QPoint &at) {
+        return QStringLiteral("overlay=%1:%2").arg(at.x()).arg(at.y());
+    };
+    if (n == 1)
+        return QStringLiteral("movie=%1 [watermark];[in] [watermark] %2[out]")
+            .arg(layers.first().movie, place(layers.first().at));
+
+    QString movies;
+    QString overlays;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString label = QStringLiteral("watermark") + QString::number(i);
+        movies += (i == 0 ? QString() : QStringLiteral(" ")) + QStringLiteral("movie=") + layers.at(i).movie +
+                  QStringLiteral(" [") + label + QStringLiteral("];");
+        const QString overlay = place(layers.at(i).at);
+        if (i == 0)
+            overlays += QStringLiteral("[in] [%1] %2 [in+%1]; [in+%1]").arg(label, overlay);
+        else if (i < n - 1)
+            overlays += QStringLiteral("[%1] %2 [in+%1]; [in+%1]").arg(label, overlay);
+        else
+            overlays += QStringLiteral("[%1] %2 ").arg(label, overlay);
+    }
+    return movies + overlays + QStringLiteral("[out]");
+}
+
+QString timeText(const QString &line, const QString &label)
+{
+    const qsizetype at = line.indexOf(label);
+    return at < 0
+               ? QString()
+               : line.mid(at + label.size()).section(QLatin1Char(' '), 0, 0).section(QLatin1Char(','), 0, 0);
+}
+
+// "hh:mm:ss.ff" in seconds, or -1.
+double secondsOf(const QString &text)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d):(\\d\\d(?:\\.\\d+)?)$"));
+    const QRegularExpressionMatch match = clock.match(text);
+    if (!match.hasMatch())
+        return -1;
+    return match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 +
+           match.captured(3).toDouble();
+}
 
 } // namespace
 
 QString overlayFilterGraph(const QStringList &overlayFileNames)
 {
-    const int n = overlayFileNames.size();
-    if (n == 0)
-        return {};
-    if (n == 1)
-        return QStringLiteral("movie=%1 [watermark];[in] [watermark] overlay=0:0[out]").arg(overlayFileNames.first());
+    QList<Layer> layers;
+    for (const QString &name : overlayFileNames)
+        layers << Layer{name, QPoint(0, 0)};
+    return stackedGraph(layers);
+}
 
-    QString movies;
-    QString overlays;
-    for (int i = 0; i < n; ++i) {
-        const QString label = QStringLiteral("watermark") + QString::number(i);
-        movies += (i == 0 ? QString() : QStringLiteral(" ")) + QStringLiteral("movie=") + overlayFileNames.at(i)
-                + QStringLiteral(" [") + label + QStringLiteral("];");
-        if (i == 0)
-            overlays += QStringLiteral("[in] [%1] overlay=0:0 [in+%1]; [in+%1]").arg(label);
-        else if (i < n - 1)
-            overlays += QStringLiteral("[%1] overlay=0:0 [in+%1]; [in+%1]").arg(label);
-        else
-            overlays += QStringLiteral("[%1] overlay=0:0 ").arg(label);
+QRect burnCropBox(const OverlayExtent &extent)
+{
+    const QRect frame(QPoint(0, 0), extent.frame);
+    if (!extent.isKnown())
+        return {};
+    const QRect wide = extent.drawn.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & frame;
+    if (wide.isEmpty())
+        return {};
+    // Corners at even pixels: the left and top edge rounded down, the right and bottom
+    // (counted one past the last pixel) rounded up, but never beyond the frame.
+    const int left = wide.left() & ~1;
+    const int top = wide.top() & ~1;
+    const int right = qMin((wide.right() + 2) & ~1, frame.width());
+    const int bottom = qMin((wide.bottom() + 2) & ~1, frame.height());
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QString croppedFilterGraph(const QList<BurnOverlay> &overlays)
+{
+    QList<Layer> layers;
+    for (const BurnOverlay &overlay : overlays) {
+        if (overlay.extent.drawsNothing())
+            continue;
+        if (!overlay.extent.isKnown()) {
+            layers << Layer{overlay.fileName, QPoint(0, 0)};
+            continue;
+        }
+        const QRect box = burnCropBox(overlay.extent);
+        if (box.isEmpty())
+            continue;
+        if (overlay.cropped) {
+            layers << Layer{overlay.fileName, box.topLeft()};
+            continue;
+        }
+        layers << Layer{QStringLiteral("%1,crop=%2:%3:%4:%5")
+                            .arg(overlay.fileName)
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(box.x())
+                            .arg(box.y()),
+                        box.topLeft()};
     }
-    return movies + overlays + QStringLiteral("[out]");
+    return stackedGraph(layers);
+}
+
+QStringList plannedOutputs(const QStringList &sources, const QString &folder, const QString &extension)
+{
+    QStringList outputs;
+    QSet<QString> taken;
+    for (const QString &source : sources) {
+        const QFileInfo file(source);
+        const QString suffix = extension.isEmpty() ? file.suffix() : extension;
+        const QString ending = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+        QString output = folder + QStringLiteral("/") + file.completeBaseName() + ending;
+        for (int n = 2; taken.contains(output); ++n)
+            output = folder + QStringLiteral("/") + file.completeBaseName() + QStringLiteral(" (%1)").arg(n) +
+                     ending;
+        taken.insert(output);
+        outputs << output;
+    }
+    return outputs;
+}
+
+QStringList probeArguments(const QString &video)
+{
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"), video};
+}
+
+VideoFacts parseVideoFacts(const QByteArray &output)
+{
+    VideoFacts facts;
+    bool turned = false;
+    // "  Stream #0:0: Video: mpeg4 (Simple Profile) (XVID / 0x44495658), yuv420p, 320x240 [SAR 1:1 DAR 4:3],
+    // ..."
+    static const QRegularExpression size(QStringLiteral("[ ,]([1-9]\\d*)x([1-9]\\d*)(?=[ ,\\[]|$)"));
+    static const QRegularExpression rotation(QStringLiteral("rotation of (-?\\d+(?:\\.\\d+)?) degrees"));
+    for (const QByteArray &raw : output.split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        if (facts.seconds < 0 && line.startsWith(QLatin1String("Duration:")))
+            facts.seconds = secondsOf(timeText(line, QStringLiteral("Duration: ")));
+        if (facts.frame.isEmpty() && line.startsWith(QLatin1String("Stream #")) &&
+            line.contains(QLatin1String(": Video: "))) {
+            const QRegularExpressionMatch match =
+                size.match(line.mid(line.indexOf(QLatin1String(": Video: "))));
+            if (match.hasMatch())
+                facts.frame = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+        }
+        // A video meant to be shown turned a quarter reaches the filters turned.
+        if (const QRegularExpressionMatch match = rotation.match(line);
+            match.hasMatch() && !facts.frame.isEmpty()) {
+            const int degrees = qAbs(qRound(match.captured(1).toDouble())) % 180;
+            turned = degrees == 90;
+        }
+    }
+    if (turned)
+        facts.frame.transpose();
+    return facts;
 }
 
 QStringList qualityOptions(const QString &outputPath)
@@ -49,8 +191,10 @@ QStringList burnArguments(const QString &source, const QString &filterGraph, con
 {
     QStringList arguments{QStringLiteral("-i"), source};
     arguments << qualityOptions(output);
+    // The filters run on one thread: handing a cropped watermark's few rows to several
+    // threads every frame costs more than blending them.
     if (!filterGraph.isEmpty())
-        arguments << QStringLiteral("-vf") << filterGraph;
+        arguments << QStringLiteral("-filter_threads") << QStringLiteral("1") << QStringLiteral("-vf") << filterGraph;
     arguments << QStringLiteral("-y") << output;
     return arguments;
 }
@@ -67,6 +211,11 @@ int BurnProgressParser::sizeOf(const QString &line)
         return ok && size > 0 ? size : -1;
     }
     return -1;
+}
+
+double BurnProgressParser::timeOf(const QString &line)
+{
+    return line.contains(QLatin1String("size=")) ? secondsOf(timeText(line, QStringLiteral("time="))) : -1;
 }
 
 int BurnProgressParser::feed(const QByteArray &chunk)
@@ -87,6 +236,8 @@ int BurnProgressParser::feed(const QByteArray &chunk)
             tail.removeFirst();
         if (const int size = sizeOf(line); size > 0)
             latest = size;
+        if (const double time = timeOf(line); time >= 0)
+            seconds = time;
     }
     return latest;
 }

@@ -1,38 +1,88 @@
 #pragma once
 
+#include "watermark/overlayrender.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 // The ffmpeg command that burns full-frame overlays into a video, and the reading of its
-// console output. No widgets and no processes: the export dialog runs what these build.
+// console output. No widgets and no processes: the export dialog, the batch and the
+// command-line tool run what these build.
 
 // The -vf filter graph stacking each overlay over the video at 0:0 (every watermark's
 // position lives inside its full-frame picture). Empty for no overlays.
 QString overlayFilterGraph(const QStringList &overlayFileNames);
 
+// One overlay of a burn-in: its file name in ffmpeg's working directory and where it draws.
+struct BurnOverlay
+{
+    QString fileName;
+    OverlayExtent extent;
+    // The file holds only the overlay's burnCropBox, not the whole frame.
+    bool cropped = false;
+};
+
+// The part of an overlay worth laying over the video: the box it draws in, widened by a few
+// transparent pixels and with even corners, inside the frame. ffmpeg blends an overlay's
+// every pixel on every frame, so a small box is what makes a watermark cost next to nothing;
+// the even corners keep the halved colour planes lined up, and the transparent margin gives
+// the colour conversion at the box's edge the same neighbours it has in the whole picture,
+// so the video comes out exactly as with the whole picture. The whole frame when the extent
+// is unknown.
+QRect burnCropBox(const OverlayExtent &extent);
+
+// overlayFilterGraph, with each overlay cropped to its burnCropBox (unless its file holds only
+// that box) and laid at that box's corner. Overlays that draw nothing are left out. Empty
+// when none is left.
+QString croppedFilterGraph(const QList<BurnOverlay> &overlays);
+
 // Options that keep the picture close to the source for the encoder ffmpeg picks for the
 // output's extension: constant quality for H.264, a fine quantiser for the MPEG family.
 QStringList qualityOptions(const QString &outputPath);
 
-// ffmpeg's arguments: the source, the quality options, the filter graph (left out when empty),
-// and the output, overwritten.
+// ffmpeg's arguments: the source, the quality options, the filter graph on a single filter
+// thread (both left out when the graph is empty), and the output, overwritten.
 QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output);
 
-// Reads ffmpeg's merged output as it arrives and keeps the latest output size it reported
-// and the last lines, for telling the user why a run failed.
+// `source`'s name with `extension` (its own when empty) in `folder`, for each source; a name
+// that two sources would share gets " (2)", " (3)" and so on before its extension.
+QStringList plannedOutputs(const QStringList &sources, const QString &folder, const QString &extension);
+
+// ffmpeg's arguments for printing what it knows of `video` (and doing nothing else).
+QStringList probeArguments(const QString &video);
+
+// What ffmpeg printed about a video: the size of the frames its filters get (turned when the
+// video says it is to be shown turned), and its length in seconds (negative when unknown).
+struct VideoFacts
+{
+    QSize frame;
+    double seconds = -1;
+};
+VideoFacts parseVideoFacts(const QByteArray &output);
+
+// Reads ffmpeg's merged output as it arrives and keeps the latest output size and time it
+// reported and the last lines, for telling the user why a run failed.
 class BurnProgressParser
 {
 public:
     // Returns the size in kB of the latest progress line in `chunk` that gives one, or -1.
     int feed(const QByteArray &chunk);
     QStringList lastLines() const { return tail; }
+    // The time of the video written so far, in seconds; negative before the first report.
+    double writtenSeconds() const { return seconds; }
 
     // The size in kB that one progress line reports ("size=    1024kB time=..."), or -1.
     // A number glued to "size=" is not read, as ffmpeg prints six-digit sizes that way.
     static int sizeOf(const QString &line);
+    // The time that one progress line reports ("time=00:01:02.50"), in seconds, or -1.
+    static double timeOf(const QString &line);
 
 private:
     QByteArray partial;
     QStringList tail;
+    double seconds = -1;
 };

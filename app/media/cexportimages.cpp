@@ -11,6 +11,10 @@
 #include "core/windowplacement.h"
 #include "watermark/cwatermark.h"
 
+#include "cbatchexport.h"
+#include "watermark/overlayfiles.h"
+#include "watermark/watermarklabel.h"
+
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -86,13 +90,14 @@ CExportImages::CExportImages(QWidget *parent)
     connect(ui->cmbOutputFormat, &QComboBox::currentIndexChanged, this, &CExportImages::onCmbOutputFormat);
     connect(ui->btnExport, &QPushButton::clicked, this, &CExportImages::onBtnExport);
     connect(ui->btnCancel, &QPushButton::clicked, this, &CExportImages::onBtnCancel);
+    connect(ui->btnBatch, &QPushButton::clicked, this, &CExportImages::onBtnBatch);
     connect(&progressTimer, &QTimer::timeout, this, &CExportImages::timerSlotToUpdateProgress);
 }
 
 CExportImages::~CExportImages()
 {
     // A run still going when the studio closes leaves no half-written video behind.
-    if (process)
+    if (isRunning())
         stopRun();
 }
 
@@ -107,6 +112,7 @@ void CExportImages::setControlsEnabled(bool on)
     ui->grbFileSettings->setEnabled(on);
     ui->chkAlbum->setEnabled(on);
     ui->btnExport->setEnabled(on);
+    ui->btnBatch->setEnabled(on);
 }
 
 void CExportImages::setSourceList(const QStringList &sources)
@@ -142,11 +148,18 @@ QString CExportImages::exportFolderFor(int row)
     }
 }
 
+QString CExportImages::formatExtension() const
+{
+    return outputFormatIndex == 0
+               ? QString()
+               : QString::fromLatin1(formatExtensions[qBound(1, outputFormatIndex, 8)] + 1);
+}
+
 QString CExportImages::outputPathForFormat(const QString &path) const
 {
-    const QString extension = outputFormatIndex == 0
-                                  ? QStringLiteral(".") + QFileInfo(ui->sourceFileNameLEdit->text()).suffix()
-                                  : QLatin1String(formatExtensions[qBound(1, outputFormatIndex, 8)]);
+    const QString extension =
+        QStringLiteral(".") +
+        (outputFormatIndex == 0 ? QFileInfo(ui->sourceFileNameLEdit->text()).suffix() : formatExtension());
     // Only a dot of the file name starts its extension; a dot in a folder's name does not.
     const int nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -183,6 +196,44 @@ void CExportImages::backToReady()
     setControlsEnabled(true);
 }
 
+bool CExportImages::prepareDestination()
+{
+    const auto stop = [this] {
+        backToReady();
+        return false;
+    };
+    if (ui->chkPutinSubFolder->isChecked() && ui->txtPutinSubFolder->text().isEmpty()
+        && ui->txtPutinSubFolder->placeholderText().isEmpty()) {
+        showNotice(QStringLiteral("Put in sub folder should not be blank if it is selected"));
+        return stop();
+    }
+    if (exportToIndex == specificFolderRow && ui->lblOutputFolderPath->text() == chooseFolderPrompt()) {
+        showNotice(QStringLiteral("Please choose the folder to export to with \"Choose...\"."));
+        return stop();
+    }
+
+    QString folder = QDir::fromNativeSeparators(ui->lblOutputFolderPath->text());
+    if (!QDir().mkpath(folder)) {
+        showNotice(QStringLiteral("Could not create destination directory \"%1\"").arg(QFileInfo(folder).absoluteFilePath()));
+        return stop();
+    }
+    if (ui->chkPutinSubFolder->isChecked()) {
+        QString sub = ui->txtPutinSubFolder->text();
+        if (sub.isEmpty())
+            sub = ui->txtPutinSubFolder->placeholderText();
+        if (exportToIndex == 0)
+            sub = uniqueSubfolderName(sub, folder);
+        folder += QStringLiteral("/") + sub;
+        if (!QDir().mkpath(folder)) {
+            showNotice(QStringLiteral("Could not create destination directory \"%1\"").arg(QFileInfo(folder).absoluteFilePath()),
+                       QStringLiteral("Ferravel"));
+            return stop();
+        }
+    }
+    destinationFolder = folder;
+    return true;
+}
+
 void CExportImages::onBtnExport()
 {
     const QString typed = ui->outputFileNameLEdit->text();
@@ -199,35 +250,9 @@ void CExportImages::onBtnExport()
         showNotice(QStringLiteral("The video to export could not be found."));
         return backToReady();
     }
-    if (ui->chkPutinSubFolder->isChecked() && ui->txtPutinSubFolder->text().isEmpty()
-        && ui->txtPutinSubFolder->placeholderText().isEmpty()) {
-        showNotice(QStringLiteral("Put in sub folder should not be blank if it is selected"));
-        return backToReady();
-    }
-    if (exportToIndex == specificFolderRow && ui->lblOutputFolderPath->text() == chooseFolderPrompt()) {
-        showNotice(QStringLiteral("Please choose the folder to export to with \"Choose...\"."));
-        return backToReady();
-    }
-
-    QString folder = QDir::fromNativeSeparators(ui->lblOutputFolderPath->text());
-    if (!QDir().mkpath(folder)) {
-        showNotice(QStringLiteral("Could not create destination directory \"%1\"").arg(QFileInfo(folder).absoluteFilePath()));
-        return backToReady();
-    }
-    if (ui->chkPutinSubFolder->isChecked()) {
-        QString sub = ui->txtPutinSubFolder->text();
-        if (sub.isEmpty())
-            sub = ui->txtPutinSubFolder->placeholderText();
-        if (exportToIndex == 0)
-            sub = uniqueSubfolderName(sub, folder);
-        folder += QStringLiteral("/") + sub;
-        if (!QDir().mkpath(folder)) {
-            showNotice(QStringLiteral("Could not create destination directory \"%1\"").arg(QFileInfo(folder).absoluteFilePath()),
-                       QStringLiteral("Ferravel"));
-            return backToReady();
-        }
-    }
-    destinationFolder = folder;
+    if (!prepareDestination())
+        return;
+    const QString folder = destinationFolder;
 
     // One run at a time: the dialog is handed one video.
     const QString source = QFileInfo(sourceList.first()).absoluteFilePath();
@@ -261,12 +286,37 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
     }
     currentOutputPath = output;
     visibleOverlays.clear();
+    QList<QFuture<Outcome>> writes;
     for (const QPointer<CWatermark> &watermark : watermarks) {
         // Hidden through the list's check box: left out of this export.
-        if (watermark && !watermark->isHidden() && !watermark->overlayFileName().isEmpty())
-            visibleOverlays << watermark->overlayFileName();
+        if (watermark && !watermark->isHidden() && !watermark->overlayFileName().isEmpty()) {
+            visibleOverlays << BurnOverlay{watermark->overlayFileName(), watermark->overlayExtent()};
+            writes << watermark->overlayWrite();
+        }
     }
 
+    // An Apply just before may still be writing its overlay: ffmpeg starts once it is there.
+    const int run = ++runNumber;
+    waitingForOverlays = true;
+    whenWritten(writes, this, [this, run, source](const Outcome &written) {
+        if (run != runNumber || !waitingForOverlays)
+            return; // cancelled meanwhile
+        waitingForOverlays = false;
+        if (!written) {
+            createAlbum = false;
+            deletePartialOutput();
+            showNotice(QStringLiteral("The export could not start: %1\n\nPlease apply that watermark again.")
+                           .arg(written.message));
+            backToReady();
+            return;
+        }
+        startBurn(source);
+    });
+    return true;
+}
+
+void CExportImages::startBurn(const QString &source)
+{
     progress = BurnProgressParser();
     process = new QProcess(this);
     endWithStudio(*process);
@@ -275,10 +325,9 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
     connect(process, &QProcess::errorOccurred, this, &CExportImages::errorReport);
     // The overlays are named without a folder: ffmpeg finds them in its working directory.
     process->setWorkingDirectory(roamingForm(overlayFolderPath()));
-    process->start(ffmpegProgram(), burnArguments(roamingForm(source), overlayFilterGraph(visibleOverlays),
+    process->start(ffmpegProgram(), burnArguments(roamingForm(source), croppedFilterGraph(visibleOverlays),
                                                   roamingForm(unfinishedOutput.temporaryPath())));
     progressTimer.start();
-    return true;
 }
 
 void CExportImages::timerSlotToUpdateProgress()
@@ -371,6 +420,11 @@ void CExportImages::deletePartialOutput()
 void CExportImages::stopRun()
 {
     createAlbum = false;
+    if (waitingForOverlays) {
+        waitingForOverlays = false;
+        deletePartialOutput();
+        endRun(false);
+    }
     if (QProcess *run = process) {
         // Ends ffmpeg before its file goes, so nothing writes into a deleted file; the
         // finished signal then runs the failure branch.
@@ -393,7 +447,7 @@ void CExportImages::onBtnCancel()
 
 void CExportImages::closeEvent(QCloseEvent *event)
 {
-    if (process) {
+    if (isRunning()) {
         stopRun();
         ui->progressBar->setValue(0);
     } else if (!finished) {
@@ -405,18 +459,24 @@ void CExportImages::closeEvent(QCloseEvent *event)
 
 void CExportImages::addExportToAlbumList(const QString &exportedFile)
 {
+    if (const Outcome added = addExportToAlbum(exportedFile); !added)
+        showNotice(added.message);
+}
+
+Outcome addExportToAlbum(const QString &exportedFile)
+{
     const QString copyFolder = importFolderPath() + QStringLiteral("/") + uniqueImportAlbumName(QStringLiteral("Untitled"));
     QDir().mkpath(copyFolder);
     const QString copy = copyFolder + QStringLiteral("/") + QFileInfo(exportedFile).fileName();
-    if (!QFile::copy(exportedFile, copy)) {
-        showNotice(QStringLiteral("The exported video could not be copied into the album folder \"%1\".").arg(shown(copyFolder)));
-        return;
-    }
+    if (!QFile::copy(exportedFile, copy))
+        return Outcome::failure(
+            QStringLiteral("The exported video could not be copied into the album folder \"%1\".")
+                .arg(shown(copyFolder)));
 
     QStringList probe;
     probeVideo(copy, probe);
     if (probe.size() < 5)
-        return;
+        return Outcome::success();
     XMLParser parser;
     if (Outcome added = parser.addItem(QUuid::createUuid().toString(), copy, probe.at(1), probe.at(2), probe.at(3),
                                        probe.at(4), AlbumList);
@@ -425,6 +485,54 @@ void CExportImages::addExportToAlbumList(const QString &exportedFile)
         // fill the disk unseen.
         QFile::remove(copy);
         QFile::remove(probe.at(1));
-        showNotice(QStringLiteral("The exported video could not be added to the album. %1").arg(added.message));
+        return Outcome::failure(
+            QStringLiteral("The exported video could not be added to the album. %1").arg(added.message));
     }
+    return Outcome::success();
+}
+
+WatermarkProject CExportImages::visibleProject() const
+{
+    WatermarkProject project;
+    for (const QPointer<CWatermark> &watermark : watermarks) {
+        if (!watermark || watermark->isHidden() || !watermark->overlayExtent().isKnown())
+            continue;
+        // Every watermark was drawn for the video shown when it was applied.
+        if (project.frame.isEmpty())
+            project.frame = watermark->overlayExtent().frame;
+        project.watermarks << designOf(watermark);
+    }
+    return project;
+}
+
+void CExportImages::onBtnBatch()
+{
+    const WatermarkProject project = visibleProject();
+    if (project.watermarks.isEmpty()) {
+        showNotice(QStringLiteral("There is no visible watermark to put on the videos."));
+        return;
+    }
+    CBatchExport batch(this);
+    batch.setProject(project);
+    batch.setOutputExtension(formatExtension());
+    batch.setCreateAlbum(ui->chkAlbum->isChecked());
+    batch.setDestination([this]() -> QString {
+        setControlsEnabled(false);
+        const bool ready = prepareDestination();
+        setControlsEnabled(true);
+        return ready ? destinationFolder : QString();
+    });
+    batch.exec();
+    if (batch.exportedCount() == 0)
+        return;
+    // Like a single export: done, the dialog goes, and the album shows what was added.
+    finished = true;
+    if (batch.addedToAlbum()) {
+        createAlbum = true;
+        emit exportSuccess(destinationFolder);
+    }
+    if (ui->chkDestFolder->isChecked())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(destinationFolder));
+    emit exportFinished(true);
+    close();
 }

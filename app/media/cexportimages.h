@@ -12,7 +12,9 @@
 
 #include "burncommand.h"
 
+#include "core/outcome.h"
 #include "core/unfinishedfile.h"
+#include "watermark/watermarkdesign.h"
 
 class CWatermark;
 
@@ -36,7 +38,8 @@ public:
     void setWatermarkList(const QList<CWatermark *> &list);
     // "Create Album" was ticked for an export that succeeded.
     bool isCreateAlbum() const { return createAlbum; }
-    bool isRunning() const { return process != nullptr; }
+    // An export is under way: ffmpeg runs, or waits for the overlay files it needs.
+    bool isRunning() const { return process != nullptr || waitingForOverlays; }
 
     // The folder a row of "Export To" stands for; "" for the specific folder.
     static QString exportFolderFor(int row);
@@ -45,6 +48,9 @@ public:
 
     // How "Choose..." asks for a folder; tests answer it themselves.
     void setFolderChooser(std::function<QString()> chooser) { chooseFolder = std::move(chooser); }
+
+    // The visible watermarks as a project, at the frame size they were drawn for.
+    WatermarkProject visibleProject() const;
 
 signals:
     void exportSuccess(const QString &folder);
@@ -61,12 +67,19 @@ private slots:
     void onCmbOutputFormat(int row);
     void onBtnExport();
     void onBtnCancel();
+    // "Apply to several videos": the watermarks go onto videos of the library or the album.
+    void onBtnBatch();
     void timerSlotToUpdateProgress();
     void reportProcessState(int exitCode, QProcess::ExitStatus status);
     void errorReport(QProcess::ProcessError error);
 
 private:
+    // Checks the destination settings and makes the folder (telling the user what is wrong);
+    // sets destinationFolder. False when the export cannot go on.
+    bool prepareDestination();
+    QString formatExtension() const;
     bool burnVideo(const QString &source, const QString &output);
+    void startBurn(const QString &source);
     void addExportToAlbumList(const QString &exportedFile);
     void backToReady();
     void stopRun();
@@ -76,7 +89,10 @@ private:
     std::unique_ptr<Ui::CExportImages> ui;
     QStringList sourceList;
     QList<QPointer<CWatermark>> watermarks;
-    QStringList visibleOverlays;
+    QList<BurnOverlay> visibleOverlays;
+    // Counts runs, so a wait for overlay files that outlived its run starts nothing.
+    int runNumber = 0;
+    bool waitingForOverlays = false;
     int videoSizeKb = 0;
     int exportToIndex = 0;
     int outputFormatIndex = 0;
@@ -92,3 +108,6 @@ private:
     BurnProgressParser progress;
     std::function<QString()> chooseFolder;
 };
+
+// Copies an exported video into a new folder of the import folder and lists it in the album.
+Outcome addExportToAlbum(const QString &exportedFile);

@@ -112,6 +112,7 @@ MainWindow::MainWindow(QWidget *parent)
     preview->setPalette(dark);
     connect(this, &MainWindow::changeWatemark, preview, &watermarkLabel::chnageWatermark);
     connect(&sizeProbe, &VideoSizeProbe::videoSizeChanged, preview, &watermarkLabel::setVideoSize);
+    connect(preview, &watermarkLabel::overlayWriteFailed, this, [](const QString &why) { showNotice(why); });
     createEditors();
 
     toolFolder = toolFolderPath();
@@ -802,6 +803,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     on_stopBtn_clicked();
+    closeWatermarkProjects();
     const QDir overlays(overlayFolderPath());
     for (const QString &file : overlays.entryList(QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(overlays.filePath(file));

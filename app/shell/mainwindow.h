@@ -105,6 +105,11 @@ public:
     // The tip a toolbar button shows now: what it does, or what it waits for while disabled.
     QString toolbarTip(const QPushButton *button) const;
 
+    // Watermark projects: the applied watermarks to a file, and a file's watermarks onto the
+    // current video in their place (nothing changes when it is refused).
+    Outcome saveWatermarkProject(const QString &path) const;
+    Outcome loadWatermarkProject(const QString &path);
+
 signals:
     void stopProcess();
     void changeWatemark(bool type);
@@ -165,6 +170,8 @@ public slots:
     void on_actionONline_Tutorials_triggered();
     void on_actionAbout_Orvantis_triggered();
     void on_actionTwitter_triggered();
+    void on_actionSave_Watermark_triggered();
+    void on_actionLoad_Watermark_triggered();
 
     // Imports the recorder's camera roll into the library, then removes it.
     void importCameraRoll();
@@ -304,6 +311,8 @@ private:
     // Apply's common part: draws the current watermark's overlay and lists a new one. False,
     // with the user told and the editor kept open, when the overlay could not be written.
     bool commitCurrentWatermark(CEditorDialog *editor, bool editing);
+    // Lets overlays still being written land and removes the pictures of loaded projects.
+    void closeWatermarkProjects();
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;

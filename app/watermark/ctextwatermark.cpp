@@ -18,6 +18,8 @@ QSize CTextWatermark::sourceSize() const
 {
     if (overlayName.isEmpty())
         return {};
+    // The overlay may still be on its way to the disk.
+    overlayWrite().waitForFinished();
     return QImageReader(overlayFolderPath() + QStringLiteral("/") + overlayName).size();
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/outcome.h"
+#include "overlayrender.h"
+
+#include <QFuture>
 #include <QLabel>
 #include <QPoint>
 #include <QSize>
@@ -25,4 +29,18 @@ public:
     virtual bool isText() const { return false; }
     virtual QString id() const { return {}; }
     virtual void updateWatermark() {}
+
+    // The overlay written last: where it draws, and its write to the disk, which goes on in
+    // the background after an Apply.
+    void setOverlayWrite(const OverlayExtent &extent, const QFuture<Outcome> &write)
+    {
+        overlayDrawn = extent;
+        pendingWrite = write;
+    }
+    OverlayExtent overlayExtent() const { return overlayDrawn; }
+    QFuture<Outcome> overlayWrite() const { return pendingWrite; }
+
+private:
+    OverlayExtent overlayDrawn;
+    QFuture<Outcome> pendingWrite;
 };

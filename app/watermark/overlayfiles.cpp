@@ -5,7 +5,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageWriter>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
 
 QString freeOverlayName(const QString &stem, int number, const QStringList &held, const QString &folder)
 {
@@ -16,11 +21,15 @@ QString freeOverlayName(const QString &stem, int number, const QStringList &held
     }
 }
 
+QString unknownFrameSizeMessage()
+{
+    return QStringLiteral("The watermark could not be drawn: the video's frame size is not known.");
+}
+
 Outcome writeOverlayImage(const QImage &overlay, const QString &path)
 {
     if (overlay.isNull())
-        return Outcome::failure(
-            QStringLiteral("The watermark could not be drawn: the video's frame size is not known."));
+        return Outcome::failure(unknownFrameSizeMessage());
     // Encoded first and written in one checked step: a writer straight to the file reports
     // success even when a full disk cut the picture short.
     QBuffer encoded;
@@ -30,4 +39,55 @@ Outcome writeOverlayImage(const QImage &overlay, const QString &path)
         return Outcome::failure(QStringLiteral("The watermark could not be saved to \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), writer.errorString()));
     return writeFileDurably(path, encoded.data(), QStringLiteral("watermark picture"));
+}
+
+QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path)
+{
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, draw = std::move(draw), path] {
+        promise->addResult(writeOverlayImage(draw(), path));
+        promise->finish();
+    });
+    return future;
+}
+
+namespace {
+
+Outcome outcomeOf(QFuture<Outcome> write)
+{
+    write.waitForFinished();
+    return write.resultCount() > 0 ? write.result() : Outcome::success();
+}
+
+} // namespace
+
+Outcome waitForWrites(const QList<QFuture<Outcome>> &writes)
+{
+    Outcome first;
+    for (const QFuture<Outcome> &write : writes) {
+        const Outcome written = outcomeOf(write);
+        if (first && !written)
+            first = written;
+    }
+    return first;
+}
+
+void whenWritten(const QList<QFuture<Outcome>> &writes, QObject *context,
+                 std::function<void(const Outcome &)> done)
+{
+    for (const QFuture<Outcome> &write : writes) {
+        if (write.isFinished())
+            continue;
+        // One write still going: look again once it ends.
+        auto *watcher = new QFutureWatcher<Outcome>(context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, writes, context, done] {
+            watcher->deleteLater();
+            whenWritten(writes, context, done);
+        });
+        watcher->setFuture(write);
+        return;
+    }
+    done(waitForWrites(writes));
 }

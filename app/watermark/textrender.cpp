@@ -45,12 +45,24 @@ int fitPointSize(int measuredWidth, const QSize &previewSize, const QSize &video
 {
     const float sx = float(previewSize.width()) / float(videoSize.width());
     const int targetWidth = int(float(measuredWidth) / sx);
-    for (int size = 1; size <= 999; ++size) {
+    const auto reaches = [&](int size) {
         font.setPointSize(size);
-        if (measureText(font, text).width() >= targetWidth)
-            return size;
+        return measureText(font, text).width() >= targetWidth;
+    };
+    // Widths grow with the size, so halving the range finds the first size that reaches the
+    // target in ten measurements, where trying every size took a 4K Apply some 180.
+    if (!reaches(999))
+        return 999;
+    int low = 1;
+    int high = 999;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (reaches(middle))
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return 999;
+    return low;
 }
 
 QImage renderText(const QString &text, const TextStyle &style)
@@ -74,17 +86,24 @@ QImage renderText(const QString &text, const TextStyle &style)
     return image;
 }
 
+QTransform rotationAbout(const QPoint &topLeft, const QSize &size, int rotation)
+{
+    QTransform turn;
+    if (rotation > 0) {
+        const QPoint centre = QRect(QPoint(0, 0), size).center() + topLeft;
+        turn.translate(centre.x(), centre.y());
+        turn.rotate(-rotation);
+        turn.translate(-centre.x(), -centre.y());
+    }
+    return turn;
+}
+
 void drawRotated(QImage &canvas, const QImage &picture, const QPoint &topLeft, int rotation, qreal opacity)
 {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity);
-    if (rotation > 0) {
-        const QPoint centre = picture.rect().center() + topLeft;
-        painter.translate(centre.x(), centre.y());
-        painter.rotate(-rotation);
-        painter.translate(-centre.x(), -centre.y());
-    }
+    painter.setTransform(rotationAbout(topLeft, picture.size(), rotation));
     painter.drawImage(topLeft, picture);
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 
 // Text drawing shared by the preview and the overlays. No widgets: the overlay renderer and
 // the benchmarks use it directly.
@@ -36,13 +37,18 @@ QFont styledFont(const TextStyle &style);
 QSize measureText(const QFont &font, const QString &text);
 
 // The first point size, from 1 to 999, at which `text` is at least as wide on a video of
-// `videoSize` as `measuredWidth` is on a preview of `previewSize`; 999 when none is.
+// `videoSize` as `measuredWidth` is on a preview of `previewSize`; 999 when none is. (Found
+// by halving the range: a text is never narrower at a larger size.)
 int fitPointSize(int measuredWidth, const QSize &previewSize, const QSize &videoSize, QFont font,
                  const QString &text);
 
 // The text in its own measured size, on transparency, with the style's colour and opacity.
 QImage renderText(const QString &text, const TextStyle &style);
 
-// Draws `picture` at `topLeft` into `canvas`, turned `rotation` degrees counter-clockwise
-// about the picture's centre, with the given painter opacity.
+// The turn of a picture of `size` drawn at `topLeft`: `rotation` degrees counter-clockwise
+// about the picture's centre, ((w - 1) / 2, (h - 1) / 2) from its corner.
+QTransform rotationAbout(const QPoint &topLeft, const QSize &size, int rotation);
+
+// Draws `picture` at `topLeft` into `canvas`, turned as rotationAbout says, with the given
+// painter opacity.
 void drawRotated(QImage &canvas, const QImage &picture, const QPoint &topLeft, int rotation, qreal opacity = 1.0);

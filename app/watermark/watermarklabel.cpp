@@ -1,28 +1,21 @@
 #include "watermarklabel.h"
 
 #include "cimagewatermark.h"
+#include "core/appfolders.h"
 #include "ctextwatermark.h"
 #include "overlayfiles.h"
+#include "overlayrender.h"
 #include "placement.h"
-#include "core/appfolders.h"
 #include "textrender.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QTime>
 
 namespace {
 
-const QSize previewSize(500, 420);
-
-QImage transparentCanvas(const QSize &size)
-{
-    if (size.isEmpty())
-        return {};
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    return canvas;
-}
+const QSize previewSize = previewCanvasSize();
 
 } // namespace
 
@@ -416,38 +409,58 @@ int watermarkLabel::fitPointSize(int width, int height, const QFont &font, const
 
 QImage watermarkLabel::textPixmapForVideo(const CTextWatermark *watermark) const
 {
-    TextStyle style = watermark->textStyle();
-    const QFont previewFont = styledFont(style);
-    const QSize measured = measureText(previewFont, watermark->text());
-    style.pointSize = fitPointSize(measured.width(), measured.height(), previewFont, watermark->text());
-    return renderText(watermark->text(), style);
+    return textForFrame(watermark->text(), watermark->textStyle(), videoSize);
 }
 
-QStringList watermarkLabel::heldOverlayNames() const
+QStringList watermarkLabel::heldOverlayNames()
 {
     QStringList names;
     for (const CWatermark *watermark : applied)
         names << watermark->overlayFileName();
+    // A name whose file is still being written is taken too, though nothing holds it any more.
+    writes.erase(std::remove_if(writes.begin(), writes.end(),
+                                [](const auto &write) { return write.second.isFinished(); }),
+                 writes.end());
+    for (const auto &write : std::as_const(writes))
+        names << write.first;
     return names;
+}
+
+Outcome watermarkLabel::writeOverlay(CWatermark *watermark, const WatermarkDesign &design,
+                                     const QString &stem)
+{
+    const OverlayPiece overlay = drawOverlayPiece(design, videoSize);
+    if (overlay.pixels.isNull())
+        return Outcome::failure(unknownFrameSizeMessage());
+
+    const QString folder = overlayFolderPath();
+    const QString name = freeOverlayName(stem, millisecondClock(), heldOverlayNames(), folder);
+    const QString path = roamingForm(folder + QStringLiteral("/") + name);
+    // Said at once when it is sure to fail; a full disk is only found by the write itself.
+    if (const QFileInfo place(roamingForm(folder)); !place.isDir() || !place.isWritable())
+        return Outcome::failure(
+            QStringLiteral("The watermark picture \"%1\" could not be written: the folder \"%2\" "
+                           "cannot take files.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(place.filePath())));
+
+    // Filling the full frame and encoding it are the slow part: both on a worker thread.
+    const QFuture<Outcome> write = writeOverlayInBackground([overlay] { return fullFrame(overlay); }, path);
+    writes.append({name, write});
+    whenWritten({write}, this, [this](const Outcome &written) {
+        if (!written)
+            emit overlayWriteFailed(written.message);
+    });
+    if (auto *text = qobject_cast<CTextWatermark *>(watermark))
+        text->setOverlayFileName(name);
+    else if (auto *image = qobject_cast<CImageWatermark *>(watermark))
+        image->setOverlayFileName(name);
+    watermark->setOverlayWrite(overlay.extent, write);
+    return Outcome::success();
 }
 
 Outcome watermarkLabel::writeTextOverlay(CTextWatermark *watermark)
 {
-    QImage canvas = transparentCanvas(videoSize);
-    if (!canvas.isNull()) {
-        const QImage text = textPixmapForVideo(watermark);
-        QPoint at = placementOffset(text.rect(), QRect(QPoint(0, 0), videoSize), watermark->gridPlacement());
-        // Offsets are video pixels: the overlay moves by what the user typed, unscaled.
-        at += QPoint(watermark->xOffset(), -watermark->yOffset());
-        drawRotated(canvas, text, at, watermark->rotation());
-    }
-
-    const QString folder = overlayFolderPath();
-    const QString name = freeOverlayName(QStringLiteral("TextWatermark"), millisecondClock(), heldOverlayNames(), folder);
-    Outcome written = writeOverlayImage(canvas, folder + QStringLiteral("/") + name);
-    if (written)
-        watermark->setOverlayFileName(name);
-    return written;
+    return writeOverlay(watermark, designOf(watermark), QStringLiteral("TextWatermark"));
 }
 
 Outcome watermarkLabel::writeCurrentOverlay()
@@ -460,25 +473,110 @@ Outcome watermarkLabel::writeCurrentOverlay()
     CImageWatermark *current = currentImageWatermark();
     if (!current)
         return Outcome::success();
-    QImage canvas = transparentCanvas(videoSize);
-    if (!canvas.isNull()) {
-        // Read again at its own pixel size: pictures are never scaled to the video.
-        const QImage picture(current->sourcePath());
-        // An overlay without its picture would burn nothing in and still be listed.
-        if (picture.isNull())
-            return Outcome::failure(QStringLiteral("The picture \"%1\" cannot be read, so the watermark was not applied.")
-                                        .arg(QDir::toNativeSeparators(current->sourcePath())));
-        QPoint at = placementOffset(picture.rect(), QRect(QPoint(0, 0), videoSize), current->gridPlacement());
-        at += QPoint(current->xOffset(), -current->yOffset());
-        drawRotated(canvas, picture, at, imageRotation, imageOpacity / 10.0);
+    WatermarkDesign design = designOf(current);
+    // An overlay without its picture would burn nothing in and still be listed.
+    if (design.picture.isNull() && !videoSize.isEmpty())
+        return Outcome::failure(
+            QStringLiteral("The picture \"%1\" cannot be read, so the watermark was not applied.")
+                .arg(QDir::toNativeSeparators(current->sourcePath())));
+    // The editor's controls, which are the watermark's own while it is edited.
+    design.rotation = imageRotation;
+    design.opacity = imageOpacity;
+    return writeOverlay(current, design, QStringLiteral("ImageWatermark"));
+}
+
+CWatermark *watermarkLabel::addAppliedDesign(const WatermarkDesign &design, const QString &picturePath,
+                                             Outcome &outcome)
+{
+    CWatermark *made = nullptr;
+    if (design.isText) {
+        auto *text = new CTextWatermark(this);
+        text->setGeometry(rect());
+        text->setText(design.text);
+        text->setFontFamily(design.style.fontFamily);
+        text->setFontSize(design.style.pointSize);
+        text->setColor(design.style.color);
+        text->setOpacity(design.opacity);
+        text->setRotation(design.rotation);
+        text->setBold(design.style.bold);
+        text->setItalic(design.style.italic);
+        text->setUnderline(design.style.underline);
+        text->setAlignment(design.alignmentIndex);
+        text->setPlacement(design.placement);
+        text->setXOffset(design.xOffset);
+        text->setYOffset(design.yOffset);
+        text->setPosition(design.position.x(), design.position.y());
+        text->setRecordedPlacement(design.recordedPlacement);
+        made = text;
+    } else {
+        auto *image = new CImageWatermark(this);
+        image->setCanvasRect(rect());
+        image->setFixedSize(size());
+        image->setImage(picturePath);
+        image->setOpacity(design.opacity);
+        image->setRotation(design.rotation);
+        image->setPlacement(design.placement);
+        image->setXOffset(design.xOffset);
+        image->setYOffset(design.yOffset);
+        image->setRecordedPlacement(design.recordedPlacement);
+        // Where the image editor would put it on the preview.
+        const QPoint at =
+            placementOffset(QRect(QPoint(0, 0), image->image().size()), rect(), design.placement) +
+            QPoint(design.xOffset, -design.yOffset);
+        image->setPosition(at.x(), at.y());
+        made = image;
     }
 
-    const QString folder = overlayFolderPath();
-    const QString name = freeOverlayName(QStringLiteral("ImageWatermark"), millisecondClock(), heldOverlayNames(), folder);
-    Outcome written = writeOverlayImage(canvas, roamingForm(folder + QStringLiteral("/") + name));
-    if (written)
-        current->setOverlayFileName(name);
-    return written;
+    outcome = writeOverlay(
+        made, design, design.isText ? QStringLiteral("TextWatermark") : QStringLiteral("ImageWatermark"));
+    if (!outcome) {
+        made->hide();
+        made->deleteLater();
+        return nullptr;
+    }
+    made->setVisible(design.visible);
+    applied.append(made);
+    return made;
+}
+
+Outcome watermarkLabel::waitForOverlayWrites()
+{
+    QList<QFuture<Outcome>> pending;
+    for (const auto &write : std::as_const(writes))
+        pending << write.second;
+    return waitForWrites(pending);
+}
+
+WatermarkDesign designOf(const CWatermark *watermark)
+{
+    WatermarkDesign design;
+    design.visible = !watermark->isHidden();
+    design.recordedPlacement = watermark->placement();
+    design.position = watermark->position();
+    if (const auto *text = qobject_cast<const CTextWatermark *>(watermark)) {
+        design.isText = true;
+        design.text = text->text();
+        design.style = text->textStyle();
+        design.opacity = text->opacity();
+        design.alignmentIndex = text->alignmentIndex();
+        design.placement = text->gridPlacement();
+        design.xOffset = text->xOffset();
+        design.yOffset = text->yOffset();
+        design.rotation = text->rotation();
+    } else if (const auto *image = qobject_cast<const CImageWatermark *>(watermark)) {
+        design.isText = false;
+        QFile picture(image->sourcePath());
+        if (!image->sourcePath().isEmpty() && picture.open(QIODevice::ReadOnly))
+            design.pictureData = picture.readAll();
+        design.pictureName = QFileInfo(image->sourcePath()).fileName();
+        design.picture.loadFromData(design.pictureData);
+        design.opacity = image->opacity();
+        design.placement = image->gridPlacement();
+        design.xOffset = image->xOffset();
+        design.yOffset = image->yOffset();
+        design.rotation = image->rotation();
+    }
+    return design;
 }
 
 bool watermarkLabel::showPreviewFrame(const QString &selectedVideoPath)

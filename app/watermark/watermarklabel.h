@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "watermarkdesign.h"
 
+#include <QFuture>
 #include <QLabel>
 #include <QList>
+#include <QPair>
 #include <QPixmap>
 #include <QSize>
 
@@ -90,9 +93,18 @@ public:
     // it has on the preview.
     QImage textPixmapForVideo(const CTextWatermark *watermark) const;
     int fitPointSize(int width, int height, const QFont &font, const QString &text) const;
-    // Renders the watermark into a full-frame overlay in the overlay folder and stores its name.
+    // Renders the watermark into a full-frame overlay and stores its name; the PNG reaches the
+    // overlay folder in the background (waitForOverlayWrites, or the watermark's own write).
+    // Fails at once when the frame size is not known or the folder cannot take files.
     Outcome writeTextOverlay(CTextWatermark *watermark);
     Outcome writeCurrentOverlay();
+
+    // A new applied watermark made from `design` (an image one shows the picture file at
+    // `picturePath`), with its overlay drawn for the current video size; hidden when the
+    // design is. Null, with the reason in `outcome`, when its overlay cannot be drawn.
+    CWatermark *addAppliedDesign(const WatermarkDesign &design, const QString &picturePath, Outcome &outcome);
+    // Waits until every overlay PNG started so far is on the disk (or failed to get there).
+    Outcome waitForOverlayWrites();
 
     // Shows the newest picture of the snapshot folder as the frame under the watermarks.
     // A webcam recording's frame arrives upside down and is turned back. False when the
@@ -105,12 +117,15 @@ public:
 signals:
     void updateImageWatermarkLayout(CImageWatermark *watermark);
     void updateTextWatermarkLayout(CTextWatermark *watermark);
+    // An overlay PNG that an Apply started could not be written.
+    void overlayWriteFailed(const QString &message);
 
 public slots:
     void chnageWatermark(bool type);
 
 private:
-    QStringList heldOverlayNames() const;
+    QStringList heldOverlayNames();
+    Outcome writeOverlay(CWatermark *watermark, const WatermarkDesign &design, const QString &stem);
     bool isApplied(const CWatermark *watermark) const;
 
     QString pendingImagePath;
@@ -127,7 +142,12 @@ private:
     bool imageEditMode = false;
     bool lastApplyEdit = false;
     std::function<int()> millisecondClock;
+    // Overlay files on their way to the disk, by name.
+    QList<QPair<QString, QFuture<Outcome>>> writes;
 };
+
+// Everything `watermark` holds, as data; an image watermark's picture is read from its file.
+WatermarkDesign designOf(const CWatermark *watermark);
 
 // The picture the editors draw on: the newest file of `folder`, turned upside down for a
 // webcam recording (whose frames arrive that way). Null when the folder holds none.

@@ -1,38 +1,35 @@
-// Times an Apply of a two-line text watermark for a 3840 x 2160 video: fitting the point
-// size, drawing the full-frame overlay and writing its PNG. The baseline, measured in the
-// same run, writes an empty full-frame PNG: the part of the cost no renderer can avoid.
+// Times an Apply of a two-line text watermark for a 3840 x 2160 video as the window feels it:
+// the time the GUI thread spends in it (fitting the point size, drawing the full-frame
+// overlay, handing its PNG to a worker). Beside it, in the same run, the time until that PNG
+// is on the disk, and the old way, drawing and writing the PNG on the GUI thread.
+// Usage: bench_apply [rounds]
 #include "benchsupport.h"
 #include "core/appfolders.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/overlayfiles.h"
+#include "watermark/overlayrender.h"
 #include "watermark/watermarklabel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr int rounds = 10;
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     const BenchHome home;
     QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     setUpDataFolders();
 
     watermarkLabel preview;
     preview.setVideoSize(3840, 2160);
     preview.setImageMode(false);
 
-    std::vector<double> apply, baseline;
+    std::vector<double> guiThread, onDisk, inline_;
     for (int round = 0; round < rounds; ++round) {
         QDir(overlayFolderPath()).removeRecursively();
         QDir().mkpath(overlayFolderPath());
@@ -43,22 +40,29 @@ int main(int argc, char *argv[])
         preview.setPlacement(9);
         QElapsedTimer timer;
         timer.start();
-        if (!preview.writeCurrentOverlay()) {
+        if (!preview.commitCurrent()) {
             std::fprintf(stderr, "overlay not written\n");
             return 1;
         }
-        apply.push_back(timer.nsecsElapsed() / 1e6);
+        guiThread.push_back(timer.nsecsElapsed() / 1e6);
+        if (!preview.waitForOverlayWrites()) {
+            std::fprintf(stderr, "overlay not written\n");
+            return 1;
+        }
+        onDisk.push_back(timer.nsecsElapsed() / 1e6);
 
-        QImage blank(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+        // The same watermark drawn and written without a worker.
         timer.restart();
-        blank.fill(Qt::transparent);
-        writeOverlayImage(blank, overlayFolderPath() + QStringLiteral("/blank.png"));
-        baseline.push_back(timer.nsecsElapsed() / 1e6);
+        const RenderedOverlay overlay = renderOverlay(designOf(preview.newText()), QSize(3840, 2160));
+        writeOverlayImage(overlay.image, overlayFolderPath() + QStringLiteral("/inline.png"));
+        inline_.push_back(timer.nsecsElapsed() / 1e6);
     }
 
-    const double a = median(apply), b = median(baseline);
-    std::printf("apply of a two-line text, 3840x2160: %.1f ms (median of %d)\n", a, rounds);
-    std::printf("baseline, empty 3840x2160 PNG write: %.1f ms\n", b);
-    std::printf("ratio apply / baseline: %.2f\n", a / b);
+    const double gui = median(guiThread), disk = median(onDisk), old = median(inline_);
+    std::printf("apply of a two-line text, 3840x2160, medians of %d\n", rounds);
+    std::printf("GUI thread per Apply:                 %6.1f ms  (goal at most 50 ms)\n", gui);
+    std::printf("until the PNG is on the disk:         %6.1f ms\n", disk);
+    std::printf("drawn and written on the GUI thread:  %6.1f ms  (ratio GUI thread / that: %.2f)\n", old,
+                gui / old);
     return 0;
 }

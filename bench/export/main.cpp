@@ -1,10 +1,12 @@
-// Times the burn-in of one and of three full-frame watermarks into a 1080p clip of 10 s,
-// each as a ratio to a plain ffmpeg transcode of the same clip with the same quality option,
-// all measured in this run. Usage: bench_export [rounds]
-#include "media/burncommand.h"
+// Times the burn-in of 1, 3 and 5 watermarks into a 1080p clip of 10 s, each as a ratio to a
+// plain ffmpeg transcode of the same clip with the same quality option, measured in this
+// run, on the clock and on the processors: once with the MPEG-4 quantiser (-q:v 2, into .avi) and once with
+// the H.264 option of .mp4. The burn-in is the export's own: overlays drawn by an Apply, the cropped graph.
+// Usage: bench_export [rounds]
 #include "benchsupport.h"
 #include "core/appfolders.h"
 #include "core/platform.h"
+#include "media/burncommand.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/watermarklabel.h"
 
@@ -18,27 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double runFfmpeg(const QStringList &arguments, const QString &workingDirectory)
-{
-    QProcess ffmpeg;
-    ffmpeg.setWorkingDirectory(workingDirectory);
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    ffmpeg.start(ffmpegProgram(), arguments);
-    ffmpeg.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed:\n%s\n", ffmpeg.readAll().right(2000).constData());
-        std::exit(1);
-    }
-    return seconds;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     const BenchHome home;
@@ -49,44 +30,61 @@ int main(int argc, char *argv[])
     const QString clip = home.path() + QStringLiteral("/clip1080.avi");
     std::printf("making a 1920x1080 clip of 10 s...\n");
     std::fflush(stdout);
-    runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-               QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25"), QStringLiteral("-f"),
-               QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
-               QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
-               QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"), clip},
-              home.path());
+    timedRun(ffmpegProgram(),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+              QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=25"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
+              QStringLiteral("-t"), QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+              QStringLiteral("-q:v"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
+              clip},
+             home.path());
 
-    // Three full-frame text overlays rendered by the studio itself.
+    // Five text watermarks as Applies draw them, in the corners and the centre.
     watermarkLabel preview;
     preview.setVideoSize(1920, 1080);
     preview.setImageMode(false);
-    QStringList overlays;
-    for (int placement : {1, 5, 9}) {
+    QList<BurnOverlay> overlays;
+    for (int placement : {9, 1, 5, 3, 7}) {
         preview.createTextWatermark();
         preview.setText(QStringLiteral("#C Orvantis bench %1").arg(placement));
         preview.setTextSize(18);
+        preview.setTextRotation(placement == 5 ? 30 : 0);
         preview.setPlacement(placement);
         if (!preview.commitCurrent()) {
             std::fprintf(stderr, "overlay not written\n");
             return 1;
         }
-        overlays << preview.newText()->overlayFileName();
+        overlays << BurnOverlay{preview.newText()->overlayFileName(), preview.newText()->overlayExtent()};
+    }
+    if (!preview.waitForOverlayWrites()) {
+        std::fprintf(stderr, "overlay not written\n");
+        return 1;
     }
 
-    const QString output = home.path() + QStringLiteral("/out.avi");
     const QString overlayFolder = overlayFolderPath();
-    std::vector<double> plain, one, three;
-    for (int round = 0; round < rounds; ++round) {
-        plain.push_back(runFfmpeg(burnArguments(clip, QString(), output), overlayFolder));
-        one.push_back(runFfmpeg(burnArguments(clip, overlayFilterGraph(overlays.mid(0, 1)), output), overlayFolder));
-        three.push_back(runFfmpeg(burnArguments(clip, overlayFilterGraph(overlays), output), overlayFolder));
+    const int counts[] = {0, 1, 3, 5};
+    for (const QString &output :
+         {home.path() + QStringLiteral("/out.avi"), home.path() + QStringLiteral("/out.mp4")}) {
+        std::vector<RunTime> times[4];
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < 4; ++i)
+                times[i].push_back(
+                    timedRun(ffmpegProgram(),
+                             burnArguments(clip, croppedFilterGraph(overlays.mid(0, counts[i])), output),
+                             overlayFolder));
+        }
+        const RunTime plain = medianTime(times[0]);
+        std::printf("\nmedians of %d rounds, 1080p 10 s, %s (%s)            clock          processors\n",
+                    rounds, qPrintable(qualityOptions(output).join(QLatin1Char(' '))),
+                    qPrintable(QFileInfo(output).suffix()));
+        std::printf("plain transcode:   %6.2f s              %6.2f s\n", plain.wall, plain.cpu);
+        for (int i = 1; i < 4; ++i) {
+            const RunTime burn = medianTime(times[i]);
+            std::printf("%d watermark%s:%s  %6.2f s  ratio %.3f  %6.2f s  ratio %.3f\n", counts[i],
+                        counts[i] == 1 ? "" : "s", counts[i] == 1 ? " " : "", burn.wall,
+                        burn.wall / plain.wall, burn.cpu, burn.cpu / plain.cpu);
+        }
+        std::fflush(stdout);
     }
-
-    const double p = median(plain), o = median(one), t = median(three);
-    std::printf("medians of %d rounds, 1080p 10 s, %s\n", rounds,
-                qPrintable(qualityOptions(output).join(QLatin1Char(' '))));
-    std::printf("plain transcode:     %.2f s\n", p);
-    std::printf("one watermark:       %.2f s  ratio %.3f\n", o, o / p);
-    std::printf("three watermarks:    %.2f s  ratio %.3f\n", t, t / p);
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a file of app/ (or recorder/) includes a header of a floor above its own.
+# Fails when a file of app/ (or recorder/, tools/) includes a header of a floor above its own.
 # Usage: check-floors.sh <repository>
 set -euo pipefail
 cd "$1"
@@ -13,12 +13,14 @@ declare -A allowed=(
     [share]="core watermark library media share"
     [shell]="core watermark library media share shell"
     [recorder]="core"
+    [tools]="core watermark library media"
 )
 
 status=0
 while IFS= read -r -d '' file; do
     case $file in
         recorder/*) floor=recorder ;;
+        tools/*) floor=tools ;;
         app/main.cpp) continue ;;
         *) floor=${file#app/}; floor=${floor%%/*} ;;
     esac
@@ -31,5 +33,5 @@ while IFS= read -r -d '' file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find app recorder -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
+done < <(find app recorder tools -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
 exit $status

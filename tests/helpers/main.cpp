@@ -89,7 +89,8 @@ int writeOverlay(const QString &path, const QString &limitText)
             overlay.setPixel(x, y, qRgba(255, 0, 0, 255));
     if (!limitFileSize(limitText))
         return usage();
-    return report(writeOverlayImage(overlay, path));
+    // On a worker thread, as an Apply writes it.
+    return report(waitForWrites({writeOverlayInBackground([overlay] { return overlay; }, path)}));
 }
 
 int spawn(QCoreApplication &app, bool tied, const QStringList &command)

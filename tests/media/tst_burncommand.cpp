@@ -14,6 +14,13 @@ private slots:
     void progressLine_data();
     void progressLine();
     void progressAcrossChunks();
+    void cropBox_data();
+    void cropBox();
+    void croppedGraph();
+    void videoFacts_data();
+    void videoFacts();
+    void plannedOutputNames_data();
+    void plannedOutputNames();
 };
 
 void TestBurnCommand::filterGraph_data()
@@ -62,7 +69,7 @@ void TestBurnCommand::arguments()
     const QString source = QStringLiteral("/home/u/My \"Videos\"/clip one.avi");
     const QString graph = overlayFilterGraph({QStringLiteral("TextWatermark1.png")});
     QCOMPARE(burnArguments(source, graph, output),
-             (QStringList{"-i", source} + quality + QStringList{"-vf", graph, "-y", output}));
+             (QStringList{"-i", source} + quality + QStringList{"-filter_threads", "1", "-vf", graph, "-y", output}));
     // Without overlays the video is only converted: no filter at all.
     QCOMPARE(burnArguments(source, QString(), output), (QStringList{"-i", source} + quality + QStringList{"-y", output}));
 }
@@ -71,22 +78,29 @@ void TestBurnCommand::progressLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("size");
+    QTest::addColumn<double>("seconds");
 
     QTest::newRow("ffmpeg 5 progress")
-        << "frame=   48 fps=0.0 q=2.0 size=     256kB time=00:00:01.92 bitrate=1092.3kbits/s speed=3.8x" << 256;
-    QTest::newRow("number glued to its label") << "frame= 9000 fps=30 q=2.0 size=123456kB time=00:05:00.00" << -1;
-    QTest::newRow("final line") << "frame=   75 fps=0.0 q=2.0 Lsize=     412kB time=00:00:03.00" << 412;
-    QTest::newRow("no size") << "Input #0, avi, from 'clip.avi':" << -1;
-    QTest::newRow("size zero") << "frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00" << -1;
-    QTest::newRow("size N/A") << "frame=    1 fps=0.0 q=0.0 size=N/A time=00:00:00.00" << -1;
-    QTest::newRow("kB without size=") << "video:400kB audio:12kB" << -1;
+        << "frame=   48 fps=0.0 q=2.0 size=     256kB time=00:00:01.92 bitrate=1092.3kbits/s speed=3.8x"
+        << 256 << 1.92;
+    QTest::newRow("number glued to its label")
+        << "frame= 9000 fps=30 q=2.0 size=123456kB time=00:05:00.00" << -1 << 300.0;
+    QTest::newRow("final line") << "frame=   75 fps=0.0 q=2.0 Lsize=     412kB time=01:00:03.50" << 412
+                                << 3603.5;
+    QTest::newRow("no size") << "Input #0, avi, from 'clip.avi':" << -1 << -1.0;
+    QTest::newRow("size zero") << "frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00" << -1 << 0.0;
+    QTest::newRow("size N/A") << "frame=    1 fps=0.0 q=0.0 size=N/A time=N/A bitrate=N/A" << -1 << -1.0;
+    QTest::newRow("kB without size=") << "video:400kB audio:12kB" << -1 << -1.0;
+    QTest::newRow("time= in a file name") << "Input #0, avi, from 'time=00:00:09.00.avi':" << -1 << -1.0;
 }
 
 void TestBurnCommand::progressLine()
 {
     QFETCH(QString, line);
     QFETCH(int, size);
+    QFETCH(double, seconds);
     QCOMPARE(BurnProgressParser::sizeOf(line), size);
+    QCOMPARE(BurnProgressParser::timeOf(line), seconds);
 }
 
 void TestBurnCommand::progressAcrossChunks()
@@ -99,6 +113,122 @@ void TestBurnCommand::progressAcrossChunks()
     QCOMPARE(parser.feed("[out] error: Conversion failed!\n"), -1);
     QCOMPARE(parser.lastLines().last(), QStringLiteral("[out] error: Conversion failed!"));
     QVERIFY(parser.lastLines().size() <= 12);
+}
+
+void TestBurnCommand::cropBox_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("drawn");
+    QTest::addColumn<QRect>("box");
+
+    // Eight transparent pixels round the drawn box, corners rounded outwards to even pixels.
+    QTest::newRow("inside, even") << QSize(320, 240) << QRect(100, 50, 60, 40) << QRect(92, 42, 76, 56);
+    QTest::newRow("inside, odd") << QSize(320, 240) << QRect(101, 51, 59, 39) << QRect(92, 42, 76, 56);
+    QTest::newRow("one pixel") << QSize(320, 240) << QRect(161, 121, 1, 1) << QRect(152, 112, 18, 18);
+    QTest::newRow("top left corner") << QSize(320, 240) << QRect(0, 0, 30, 20) << QRect(0, 0, 38, 28);
+    QTest::newRow("bottom right corner")
+        << QSize(320, 240) << QRect(290, 225, 30, 15) << QRect(282, 216, 38, 24);
+    QTest::newRow("odd frame, right edge")
+        << QSize(321, 241) << QRect(300, 200, 21, 41) << QRect(292, 192, 29, 49);
+    QTest::newRow("whole frame") << QSize(320, 240) << QRect(0, 0, 320, 240) << QRect(0, 0, 320, 240);
+}
+
+void TestBurnCommand::cropBox()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, drawn);
+    QFETCH(QRect, box);
+    QCOMPARE(burnCropBox({frame, drawn}), box);
+}
+
+void TestBurnCommand::croppedGraph()
+{
+    const QSize frame(320, 240);
+    // One drawing nothing is left out and the numbering stays consecutive; one whose extent
+    // is not known goes over the whole frame.
+    const QList<BurnOverlay> overlays{{"A.png", {frame, QRect(100, 50, 60, 40)}},
+                                      {"Nothing.png", {frame, QRect()}},
+                                      {"Whole.png", {}},
+                                      {"C.png", {frame, QRect(290, 225, 30, 15)}}};
+    QCOMPARE(croppedFilterGraph(overlays),
+             QStringLiteral("movie=A.png,crop=76:56:92:42 [watermark0]; movie=Whole.png [watermark1]; "
+                            "movie=C.png,crop=38:24:282:216 [watermark2];"
+                            "[in] [watermark0] overlay=92:42 [in+watermark0]; [in+watermark0]"
+                            "[watermark1] overlay=0:0 [in+watermark1]; [in+watermark1]"
+                            "[watermark2] overlay=282:216 [out]"));
+    QCOMPARE(croppedFilterGraph({overlays.at(0)}),
+             QStringLiteral("movie=A.png,crop=76:56:92:42 [watermark];[in] [watermark] overlay=92:42[out]"));
+    // Nothing to lay over: a plain transcode.
+    QCOMPARE(croppedFilterGraph({overlays.at(1)}), QString());
+}
+
+void TestBurnCommand::videoFacts_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<double>("seconds");
+
+    QTest::newRow("avi") << QByteArray(
+                                "Input #0, avi, from 'clip 1280x720.avi':\n"
+                                "  Metadata:\n    software        : Lavf59.27.100\n"
+                                "  Duration: 00:00:02.00, start: 0.000000, bitrate: 370 kb/s\n"
+                                "  Stream #0:0: Video: mpeg4 (Simple Profile) (FMP4 / 0x34504D46), yuv420p, "
+                                "320x240 [SAR 1:1 DAR 4:3], 349 kb/s, 25 fps, 25 tbr, 25 tbn\n"
+                                "At least one output file must be specified\n")
+                         << QSize(320, 240) << 2.0;
+    QTest::newRow("sound first, then the picture")
+        << QByteArray(
+               "  Duration: 01:02:03.25, start: 0.000000, bitrate: 5000 kb/s\n"
+               "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp\n"
+               "  Stream #0:1[0x2](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), "
+               "1920x1080 [SAR 1:1 DAR 16:9], 4800 kb/s, 25 fps (default)\n")
+        << QSize(1920, 1080) << 3723.25;
+    QTest::newRow("phone video shown turned")
+        << QByteArray("  Duration: 00:00:10.01, start: 0.000000, bitrate: 17000 kb/s\n"
+                      "  Stream #0:0[0x1](eng): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709), "
+                      "1920x1080, 16900 kb/s, 29.97 fps, 29.97 tbr, 90k tbn (default)\n"
+                      "    Side data:\n      displaymatrix: rotation of -90.00 degrees\n")
+        << QSize(1080, 1920) << 10.01;
+    QTest::newRow("unreadable") << QByteArray(
+                                       "[avi @ 0x55d546c22880] Format avi detected only with low score of 1\n"
+                                       "junk.avi: Invalid data found when processing input\n")
+                                << QSize() << -1.0;
+    QTest::newRow("sound only") << QByteArray("  Duration: N/A, bitrate: N/A\n"
+                                              "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\n")
+                                << QSize() << -1.0;
+}
+
+void TestBurnCommand::videoFacts()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QSize, frame);
+    QFETCH(double, seconds);
+    const VideoFacts facts = parseVideoFacts(output);
+    QCOMPARE(facts.frame, frame);
+    QCOMPARE(facts.seconds, seconds);
+}
+
+void TestBurnCommand::plannedOutputNames_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("outputs");
+
+    QTest::newRow("own format") << QStringList{"/a/one.avi", "/b/two.mov"} << QString()
+                                << QStringList{"/out/one.avi", "/out/two.mov"};
+    QTest::newRow("mp4") << QStringList{"/a/one.avi", "/b/my.holiday.mov"} << "mp4"
+                         << QStringList{"/out/one.mp4", "/out/my.holiday.mp4"};
+    QTest::newRow("same name twice") << QStringList{"/a/clip.avi", "/b/clip.avi", "/c/clip.mov"} << "mp4"
+                                     << QStringList{"/out/clip.mp4", "/out/clip (2).mp4",
+                                                    "/out/clip (3).mp4"};
+}
+
+void TestBurnCommand::plannedOutputNames()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, extension);
+    QFETCH(QStringList, outputs);
+    QCOMPARE(plannedOutputs(sources, QStringLiteral("/out"), extension), outputs);
 }
 
 QTEST_GUILESS_MAIN(TestBurnCommand)

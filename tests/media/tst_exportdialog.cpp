@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <cmath>
@@ -75,6 +77,8 @@ private slots:
     void outputNames_data();
     void outputNames();
     void argumentsReachFfmpeg();
+    void exportWaitsForOverlayFiles();
+    void overlayThatFailedStopsTheExport();
     void overwriteAnsweredNo();
     void cancelDeletesPartialOutput_data();
     void cancelDeletesPartialOutput();
@@ -264,8 +268,13 @@ void TestExportDialog::argumentsReachFfmpeg()
     QVERIFY(exportAndWait());
 
     const QString folder = exportFolderPath() + QStringLiteral("/Untitled");
-    const QString graph = overlayFilterGraph({first->overlayFileName(), third->overlayFileName()});
-    QVERIFY(graph.contains(QStringLiteral("[watermark1] overlay=0:0 [out]")));
+    // Each overlay cut to the box it draws in and laid where that box is.
+    const QString graph = croppedFilterGraph({{first->overlayFileName(), first->overlayExtent()},
+                                              {third->overlayFileName(), third->overlayExtent()}});
+    const QRect thirdBox = burnCropBox(third->overlayExtent());
+    QVERIFY(thirdBox.right() > 160 && thirdBox.bottom() > 180);
+    QVERIFY(graph.contains(
+        QStringLiteral("[watermark1] overlay=%1:%2 [out]").arg(thirdBox.x()).arg(thirdBox.y())));
     const QStringList arguments = QString::fromLocal8Bit(readAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // ffmpeg writes beside the chosen name under a hidden one of the same extension, which
     // becomes the chosen name once the run has succeeded.
@@ -278,6 +287,67 @@ void TestExportDialog::argumentsReachFfmpeg()
     QCOMPARE(readAll(folder + QStringLiteral("/clip one.avi")), QByteArray("partial\n"));
     QVERIFY(QDir(unfinishedFolderPath()).isEmpty());
     QCOMPARE(readAll(record + QStringLiteral(".cwd")).trimmed(), overlayFolderPath().toLocal8Bit());
+}
+
+void TestExportDialog::exportWaitsForOverlayFiles()
+{
+    // ffmpeg notes which files its working directory holds as it starts.
+    StubTool ffmpeg(toolFolderPath(), QStringLiteral("ffmpeg"),
+                    "ls > '" + record.toLocal8Bit() + ".seen'\n" + stubScript(record));
+    const QString source = home->path() + QStringLiteral("/clip.avi");
+    QVERIFY(writeFile(source, "video"));
+
+    // Every worker busy: the Apply's picture cannot reach the disk until they are let go.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore go;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&go] { go.acquire(); });
+    auto release = qScopeGuard([&] { go.release(pool->maxThreadCount()); });
+    CTextWatermark *text = applyText(QStringLiteral("late"), 5);
+    QVERIFY(text);
+    QVERIFY(!QFileInfo::exists(overlayFolderPath() + QStringLiteral("/") + text->overlayFileName()));
+
+    prepare(source, preview->appliedWatermarks());
+    child<QCheckBox>("chkAlbum")->setChecked(false);
+    QSignalSpy ended(dialog.get(), &CExportImages::exportFinished);
+    child<QPushButton>("btnExport")->click();
+    QVERIFY(dialog->isRunning());
+    QVERIFY(!QFileInfo::exists(record)); // ffmpeg waits
+
+    release.dismiss();
+    go.release(pool->maxThreadCount());
+    QVERIFY(ended.wait(30000));
+    QVERIFY(ended.first().first().toBool());
+    QVERIFY(readAll(record + QStringLiteral(".seen")).contains(text->overlayFileName().toLocal8Bit()));
+}
+
+void TestExportDialog::overlayThatFailedStopsTheExport()
+{
+    StubTool ffmpeg(toolFolderPath(), QStringLiteral("ffmpeg"), stubScript(record));
+    const QString source = home->path() + QStringLiteral("/clip.avi");
+    QVERIFY(writeFile(source, "video"));
+    CTextWatermark *text = applyText(QStringLiteral("lost"), 5);
+    QVERIFY(text);
+    // What a full disk makes of the Apply's write.
+    text->setOverlayWrite(text->overlayExtent(), QtFuture::makeReadyFuture(Outcome::failure(QStringLiteral(
+                                                     "The watermark picture \"x\" could "
+                                                     "not be written: No space left on device."))));
+    prepare(source, preview->appliedWatermarks());
+    child<QCheckBox>("chkAlbum")->setChecked(false);
+
+    ModalWatcher watcher;
+    child<QPushButton>("btnExport")->click();
+    QTRY_COMPARE(watcher.texts.size(), 1);
+    QVERIFY2(watcher.texts.first().contains(QStringLiteral("No space left on device")),
+             qPrintable(watcher.texts.first()));
+    QVERIFY(watcher.texts.first().contains(QStringLiteral("apply that watermark again")));
+    QVERIFY(!QFileInfo::exists(record));
+    QVERIFY(!dialog->isRunning());
+    QVERIFY(child<QPushButton>("btnExport")->isEnabled());
+    QVERIFY(QDir(exportFolderPath() + QStringLiteral("/Untitled"))
+                .entryList(QDir::Files | QDir::Hidden)
+                .isEmpty());
+    QVERIFY(QDir(unfinishedFolderPath()).isEmpty());
 }
 
 void TestExportDialog::overwriteAnsweredNo()
@@ -405,6 +475,7 @@ void TestExportDialog::burnsWatermarksEndToEnd()
     CTextWatermark *text = applyText(QStringLiteral("#C Orvantis"), 9);
     CImageWatermark *image = applyImage(picture, 1);
     QVERIFY(text && image);
+    QVERIFY(preview->waitForOverlayWrites().ok);
     const QImage textOverlay(overlayFolderPath() + QStringLiteral("/") + text->overlayFileName());
     QCOMPARE(textOverlay.size(), QSize(320, 240));
 

@@ -204,7 +204,9 @@ void TestEditors::textApplyDrawsListsAndEnablesExport()
     QVERIFY(watermark->bold());
     QCOMPARE(watermark->opacity(), 5);
 
-    // The overlay: the text at the video's bottom right, in its colour, half transparent.
+    // The overlay: the text at the video's bottom right, in its colour, half transparent. It
+    // reaches the disk from a worker thread.
+    watermark->overlayWrite().waitForFinished();
     const QImage overlay = QImage(overlayFolderPath() + QStringLiteral("/") + watermark->overlayFileName())
                                .convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(overlay.size(), QSize(320, 240));
@@ -555,7 +557,7 @@ void TestEditors::imageRowAndHiddenWatermarkOutOfExport()
     // The burn is the call with a filter graph; the album's thumbnail comes after it.
     const int graph = arguments.indexOf(QStringLiteral("-vf")) + 1;
     QVERIFY(graph > 0);
-    QCOMPARE(arguments.at(graph), overlayFilterGraph({words->overlayFileName()}));
+    QCOMPARE(arguments.at(graph), croppedFilterGraph({{words->overlayFileName(), words->overlayExtent()}}));
     // An export into an album takes the watermarks and their rows with it.
     QVERIFY(window->watermarkRows().isEmpty());
     QVERIFY(preview->appliedWatermarks().isEmpty());
@@ -609,6 +611,7 @@ void TestEditors::editingAppliedImage()
         QCOMPARE(faint->gridPlacement(), 5);
         QCOMPARE(faint->sourcePath(), faintPicture);
         // Drawn again at the video's centre, moved by its offsets, at the new opacity.
+        faint->overlayWrite().waitForFinished();
         const QImage overlay = QImage(overlayFolderPath() + QStringLiteral("/") + faint->overlayFileName())
                                    .convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(drawnArea(overlay), QRect(160 - 30 + 7, 120 - 20 - 10, 60, 40));

@@ -34,6 +34,8 @@ namespace {
 
 QImage overlayOf(const CWatermark *watermark)
 {
+    // An Apply's picture reaches the disk from a worker thread.
+    watermark->overlayWrite().waitForFinished();
     return QImage(overlayFolderPath() + QStringLiteral("/") + watermark->overlayFileName())
         .convertToFormat(QImage::Format_ARGB32);
 }

@@ -79,6 +79,8 @@ private slots:
 private:
     QImage writtenOverlay(const CWatermark *watermark)
     {
+        // An Apply hands its PNG to a worker thread.
+        preview->waitForOverlayWrites();
         return QImage(overlayFolderPath() + QStringLiteral("/") + watermark->overlayFileName());
     }
     CTextWatermark *applyText(const QString &text, int placement, int x = 0, int y = 0)

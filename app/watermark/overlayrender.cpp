@@ -1,0 +1,118 @@
+#include "overlayrender.h"
+
+#include "placement.h"
+
+#include <QPainter>
+
+QSize previewCanvasSize()
+{
+    return {500, 420};
+}
+
+QImage textForFrame(const QString &text, const TextStyle &style, const QSize &frame)
+{
+    TextStyle fitted = style;
+    const QFont previewFont = styledFont(style);
+    const QSize measured = measureText(previewFont, text);
+    fitted.pointSize = fitPointSize(measured.width(), previewCanvasSize(), frame, previewFont, text);
+    return renderText(text, fitted);
+}
+
+OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
+{
+    OverlayPiece piece;
+    if (frame.isEmpty())
+        return piece;
+    piece.extent.frame = frame;
+
+    QImage picture;
+    qreal opacity = 1.0;
+    if (design.isText) {
+        TextStyle style = design.style;
+        style.opacity = design.opacity;
+        picture = textForFrame(design.text, style, frame);
+    } else {
+        picture = design.picture;
+        opacity = design.opacity / 10.0;
+    }
+    QPoint at;
+    QRect reach;
+    if (!picture.isNull() && opacity > 0.0) {
+        at = placementOffset(picture.rect(), QRect(QPoint(0, 0), frame), design.placement);
+        // Offsets are video pixels: the overlay moves by what the user typed, unscaled.
+        at += QPoint(design.xOffset, -design.yOffset);
+        // Only the pixels under the turned picture can be painted (smoothing reaches one pixel
+        // further); the piece is that box, inside the frame.
+        reach = rotationAbout(at, picture.size(), design.rotation)
+                    .mapRect(QRectF(at, picture.size()))
+                    .toAlignedRect()
+                    .adjusted(-2, -2, 2, 2) &
+                QRect(QPoint(0, 0), frame);
+    }
+    if (reach.isEmpty()) {
+        // Nothing to draw: a one-pixel transparent piece keeps the overlay whole.
+        piece.pixels = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        piece.pixels.fill(Qt::transparent);
+        return piece;
+    }
+
+    piece.pixels = QImage(reach.size(), QImage::Format_ARGB32_Premultiplied);
+    piece.pixels.fill(Qt::transparent);
+    piece.at = reach.topLeft();
+    drawRotated(piece.pixels, picture, at - piece.at, design.rotation, opacity);
+    if (const QRect drawn = drawnBox(piece.pixels, piece.pixels.rect()); !drawn.isEmpty())
+        piece.extent.drawn = drawn.translated(piece.at);
+    return piece;
+}
+
+QImage fullFrame(const OverlayPiece &piece)
+{
+    return overlayPart(piece, QRect(QPoint(0, 0), piece.extent.frame));
+}
+
+QImage overlayPart(const OverlayPiece &piece, const QRect &box)
+{
+    if (piece.pixels.isNull() || box.isEmpty())
+        return {};
+    QImage canvas(box.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(piece.at - box.topLeft(), piece.pixels);
+    return canvas;
+}
+
+RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame)
+{
+    const OverlayPiece piece = drawOverlayPiece(design, frame);
+    return {fullFrame(piece), piece.extent};
+}
+
+QRect drawnBox(const QImage &image, const QRect &within)
+{
+    const QRect area = within & image.rect();
+    if (area.isEmpty())
+        return {};
+    const QImage argb =
+        image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
+            ? image
+            : image.convertToFormat(QImage::Format_ARGB32);
+    int left = area.right() + 1, right = area.left() - 1, top = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        bool inked = false;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            inked = true;
+            left = qMin(left, x);
+            right = qMax(right, x);
+        }
+        if (inked) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "watermarkdesign.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+// Drawing a watermark into its overlay: a transparent picture the size of the video frame,
+// which the burn-in lays over every frame. No widgets: the studio, the batch and the
+// command-line tool all draw through here.
+
+// Where an overlay draws: the frame it was drawn for, and the box of its pixels that are not
+// fully transparent (empty when it draws nothing). Unknown while the frame is empty.
+struct OverlayExtent
+{
+    QSize frame;
+    QRect drawn;
+
+    bool isKnown() const { return !frame.isEmpty(); }
+    bool drawsNothing() const { return isKnown() && drawn.isEmpty(); }
+};
+
+struct RenderedOverlay
+{
+    QImage image;
+    OverlayExtent extent;
+};
+
+// The part of an overlay the watermark may draw in: quick to make, where filling and encoding
+// a full 4K frame is not, so an Apply draws this and leaves the rest to a worker thread.
+struct OverlayPiece
+{
+    QImage pixels; // transparent outside the watermark; null for an empty frame
+    QPoint at;     // where the piece lies in the frame
+    OverlayExtent extent;
+};
+
+// The size of the preview the editors draw on; text sizes are chosen on it.
+QSize previewCanvasSize();
+
+// A text in `style`, drawn at the point size that makes it as wide on a frame of `frame` as it
+// is on the preview.
+QImage textForFrame(const QString &text, const TextStyle &style, const QSize &frame);
+
+// `design` drawn for an overlay of `frame`: placed on the 3 x 3 grid of the whole frame, moved
+// by its offsets in video pixels, turned, with its opacity.
+OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame);
+
+// The overlay a piece belongs to: the piece at its place in a transparent picture the size of
+// the frame. Safe on any thread.
+QImage fullFrame(const OverlayPiece &piece);
+// The part `box` (in frame pixels) of that overlay.
+QImage overlayPart(const OverlayPiece &piece, const QRect &box);
+
+// Both of the above: the full-frame overlay of `design`. A null image for an empty frame.
+RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame);
+
+// The box of pixels of `image` inside `within` that are not fully transparent.
+QRect drawnBox(const QImage &image, const QRect &within);

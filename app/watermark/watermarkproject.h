@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/outcome.h"
+#include "watermarkdesign.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Watermark project files (.wlt): the applied watermarks, in order, as a JSON document with
+// a format name and version, pictures embedded, so a design made once can go onto other
+// videos, on this computer or another. No widgets: the command-line tool reads them too.
+
+// The format version this build writes and the newest it reads.
+constexpr int watermarkProjectVersion = 1;
+
+// The JSON document of `project`.
+QByteArray projectDocument(const WatermarkProject &project);
+
+// Reads the project document of the file `fileName` (named in the messages). Refuses, with the
+// reason, anything that is not a project, is damaged, or comes from a newer version; `project`
+// is then left as it was.
+Outcome readProjectDocument(const QByteArray &document, const QString &fileName, WatermarkProject &project);
+
+// Writes `project` to `path` whole or not at all (an older file there stays as it was).
+Outcome saveProject(const QString &path, const WatermarkProject &project);
+
+// Reads the project file at `path`; the message names the file when it is refused.
+Outcome loadProject(const QString &path, WatermarkProject &project);

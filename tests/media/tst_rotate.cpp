@@ -123,19 +123,27 @@ void TestRotate::argumentLists_data()
     const QStringList streams{"-map", "0:V:0", "-map", "0:a?", "-c:a", "copy"};
     QTest::newRow("left, an avi") << "/v/clip.avi" << TransposeLeft << "/v/demo_clip.avi"
                                   << "/v/restore_clip.avi"
-                                  << QStringList{"-i",  "/v/clip.avi", "-q:v", "2",
-                                                 "-vf", "transpose=2", "-y"} +
+                                  << QStringList{"-i", "/v/clip.avi", "-q:v",        "2", "-filter_threads",
+                                                 "1",  "-vf",         "transpose=2", "-y"} +
                                          streams + QStringList{"/v/demo_clip.avi"};
     QTest::newRow("right, an mp4") << "/v/clip.mp4" << TransposeRight << "/v/demo_clip.mp4"
                                    << "/v/restore_clip.mp4"
-                                   << QStringList{"-i",  "/v/clip.mp4", "-crf", "18",
-                                                  "-vf", "transpose=1", "-y"} +
+                                   << QStringList{"-i", "/v/clip.mp4", "-crf",        "18", "-filter_threads",
+                                                  "1",  "-vf",         "transpose=1", "-y"} +
                                           streams + QStringList{"/v/demo_clip.mp4"};
     // Each path stays one argument, whatever it holds.
     QTest::newRow("left, blanks and quotes")
         << "/v/My \"Videos\"/clip one.mov" << TransposeLeft << "/v/My \"Videos\"/demo_clip one.mov"
         << "/v/My \"Videos\"/restore_clip one.mov"
-        << QStringList{"-i", "/v/My \"Videos\"/clip one.mov", "-crf", "18", "-vf", "transpose=2", "-y"} +
+        << QStringList{"-i",
+                       "/v/My \"Videos\"/clip one.mov",
+                       "-crf",
+                       "18",
+                       "-filter_threads",
+                       "1",
+                       "-vf",
+                       "transpose=2",
+                       "-y"} +
                streams + QStringList{"/v/My \"Videos\"/demo_clip one.mov"};
 }
 

@@ -1,7 +1,6 @@
 // The watermark editors and the list of applied watermarks as the main window drives them:
 // a stand-in player that records its commands, a paused frame in the snapshot folder.
 
-#include "library/xmlparser.h"
 #include "media/burncommand.h"
 #include "media/cexportimages.h"
 #include "core/appfolders.h"
@@ -34,10 +33,6 @@
 #include <memory>
 
 namespace {
-
-// A stand-in mplayer: the slave records what it is told; the size probe ends at once.
-const QByteArray recordingSlave = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
-                                  "exec cat > \"$HOME/slave-input\"\n";
 
 QImage pictureOf(const QSize &size, const QColor &color)
 {
@@ -115,11 +110,8 @@ void TestEditors::initTestCase()
 void TestEditors::init()
 {
     home = std::make_unique<TestHome>();
-    switchOffGettingStartedGuide();
-    QVERIFY(setUpDataFolders().ok);
-    QVERIFY(XMLParser().ensureDocument().ok);
-    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("clip.avi")).isEmpty());
-    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), recordingSlave);
+    QVERIFY(setUpLibraryWith(clip, QStringLiteral("clip.avi")));
+    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), slaveInputRecorder);
     window = std::make_unique<MainWindow>();
     window->show();
     preview = window->watermarkPreview();

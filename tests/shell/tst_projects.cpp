@@ -28,10 +28,6 @@
 
 namespace {
 
-// A stand-in mplayer: the slave records what it is told; the size probe ends at once.
-const QByteArray recordingSlave = "case \" $* \" in *\" -slave \"*) ;; *) exit 0 ;; esac\n"
-                                  "exec cat > \"$HOME/slave-input\"\n";
-
 // The largest difference of any channel between two pictures of one size.
 int largestDifference(const QImage &a, const QImage &b)
 {
@@ -93,11 +89,8 @@ void TestProjects::initTestCase()
 void TestProjects::init()
 {
     home = std::make_unique<TestHome>();
-    switchOffGettingStartedGuide();
-    QVERIFY(setUpDataFolders().ok);
-    QVERIFY(XMLParser().ensureDocument().ok);
-    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("clip.avi")).isEmpty());
-    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), recordingSlave);
+    QVERIFY(setUpLibraryWith(clip, QStringLiteral("clip.avi")));
+    slave = std::make_unique<StubTool>(programFolderPath(), QStringLiteral("mplayer"), slaveInputRecorder);
     picture = home->path() + QStringLiteral("/badge.png");
     QImage badge(40, 24, QImage::Format_ARGB32);
     for (int y = 0; y < 24; ++y)

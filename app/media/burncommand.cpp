@@ -1,5 +1,7 @@
 #include "burncommand.h"
 
+#include "watermark/overlayfiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -8,8 +10,6 @@
 namespace {
 
 constexpr int keptLines = 12;
-// Wider than the reach of the colour conversion's filter at the box's edge.
-constexpr int cropMargin = 8;
 
 // One overlay's movie source (its file, perhaps with a crop) and where it is laid.
 struct Layer
@@ -76,21 +76,11 @@ QString overlayFilterGraph(const QStringList &overlayFileNames)
     return stackedGraph(layers);
 }
 
-QRect burnCropBox(const OverlayExtent &extent)
+BurnOverlay appliedOverlay(const QString &overlayFileName, const OverlayExtent &extent)
 {
-    const QRect frame(QPoint(0, 0), extent.frame);
-    if (!extent.isKnown())
-        return {};
-    const QRect wide = extent.drawn.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & frame;
-    if (wide.isEmpty())
-        return {};
-    // Corners at even pixels: the left and top edge rounded down, the right and bottom
-    // (counted one past the last pixel) rounded up, but never beyond the frame.
-    const int left = wide.left() & ~1;
-    const int top = wide.top() & ~1;
-    const int right = qMin((wide.right() + 2) & ~1, frame.width());
-    const int bottom = qMin((wide.bottom() + 2) & ~1, frame.height());
-    return QRect(left, top, right - left, bottom - top);
+    if (!extent.isKnown() || extent.drawsNothing())
+        return {overlayFileName, extent};
+    return {overlayBoxName(overlayFileName), extent, true};
 }
 
 QString croppedFilterGraph(const QList<BurnOverlay> &overlays)

@@ -26,14 +26,9 @@ struct BurnOverlay
     bool cropped = false;
 };
 
-// The part of an overlay worth laying over the video: the box it draws in, widened by a few
-// transparent pixels and with even corners, inside the frame. ffmpeg blends an overlay's
-// every pixel on every frame, so a small box is what makes a watermark cost next to nothing;
-// the even corners keep the halved colour planes lined up, and the transparent margin gives
-// the colour conversion at the box's edge the same neighbours it has in the whole picture,
-// so the video comes out exactly as with the whole picture. The whole frame when the extent
-// is unknown.
-QRect burnCropBox(const OverlayExtent &extent);
+// An applied watermark's overlay as a burn-in reads it: the box the Apply wrote beside the
+// full-frame picture `overlayFileName`, or that picture while where it draws is unknown.
+BurnOverlay appliedOverlay(const QString &overlayFileName, const OverlayExtent &extent);
 
 // overlayFilterGraph, with each overlay cropped to its burnCropBox (unless its file holds only
 // that box) and laid at that box's corner. Overlays that draw nothing are left out. Empty

@@ -290,7 +290,7 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
     for (const QPointer<CWatermark> &watermark : watermarks) {
         // Hidden through the list's check box: left out of this export.
         if (watermark && !watermark->isHidden() && !watermark->overlayFileName().isEmpty()) {
-            visibleOverlays << BurnOverlay{watermark->overlayFileName(), watermark->overlayExtent()};
+            visibleOverlays << appliedOverlay(watermark->overlayFileName(), watermark->overlayExtent());
             writes << watermark->overlayWrite();
         }
     }

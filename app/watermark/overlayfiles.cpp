@@ -41,16 +41,41 @@ Outcome writeOverlayImage(const QImage &overlay, const QString &path)
     return writeFileDurably(path, encoded.data(), QStringLiteral("watermark picture"));
 }
 
-QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path)
+namespace {
+
+QFuture<Outcome> inBackground(std::function<Outcome()> write)
 {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, draw = std::move(draw), path] {
-        promise->addResult(writeOverlayImage(draw(), path));
+    QThreadPool::globalInstance()->start([promise, write = std::move(write)] {
+        promise->addResult(write());
         promise->finish();
     });
     return future;
+}
+
+} // namespace
+
+QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path)
+{
+    return inBackground([draw = std::move(draw), path] { return writeOverlayImage(draw(), path); });
+}
+
+QString overlayBoxName(const QString &overlayName)
+{
+    return QFileInfo(overlayName).completeBaseName() + QStringLiteral("-box.png");
+}
+
+QFuture<Outcome> writeOverlayFilesInBackground(const OverlayPiece &piece, const QString &path)
+{
+    return inBackground([piece, path] {
+        if (Outcome whole = writeOverlayImage(fullFrame(piece), path); !whole || piece.extent.drawsNothing())
+            return whole;
+        const QFileInfo file(path);
+        return writeOverlayImage(overlayPart(piece, burnCropBox(piece.extent)),
+                                 file.dir().filePath(overlayBoxName(file.fileName())));
+    });
 }
 
 namespace {

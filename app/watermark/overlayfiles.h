@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "overlayrender.h"
 
 #include <QFuture>
 #include <QImage>
@@ -25,6 +26,16 @@ Outcome writeOverlayImage(const QImage &overlay, const QString &path);
 // than drawing it, and the window must not stand still meanwhile. `draw` makes the picture,
 // there too. The future holds the outcome.
 QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path);
+
+// The name of the picture written beside the overlay `overlayName` that holds only its
+// burnCropBox: what a burn-in reads, since decoding a whole frame per watermark costs ffmpeg
+// more than laying the watermark over every frame of a short video.
+QString overlayBoxName(const QString &overlayName);
+
+// What an Apply writes, on a worker thread: the full-frame overlay of `piece` at `path`, then
+// its box under overlayBoxName beside it (none for an overlay that draws nothing). The future
+// holds the first failure, else success.
+QFuture<Outcome> writeOverlayFilesInBackground(const OverlayPiece &piece, const QString &path);
 
 // Waits for every write of `writes` to end; the first failure among them, else success.
 // A future that stands for no write counts as a success.

@@ -4,6 +4,13 @@
 
 #include <QPainter>
 
+namespace {
+
+// Wider than the reach of the colour conversion's filter at the box's edge.
+constexpr int cropMargin = 8;
+
+} // namespace
+
 QSize previewCanvasSize()
 {
     return {500, 420};
@@ -115,4 +122,21 @@ QRect drawnBox(const QImage &image, const QRect &within)
         }
     }
     return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QRect burnCropBox(const OverlayExtent &extent)
+{
+    const QRect frame(QPoint(0, 0), extent.frame);
+    if (!extent.isKnown())
+        return {};
+    const QRect wide = extent.drawn.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & frame;
+    if (wide.isEmpty())
+        return {};
+    // Corners at even pixels: the left and top edge rounded down, the right and bottom
+    // (counted one past the last pixel) rounded up, but never beyond the frame.
+    const int left = wide.left() & ~1;
+    const int top = wide.top() & ~1;
+    const int right = qMin((wide.right() + 2) & ~1, frame.width());
+    const int bottom = qMin((wide.bottom() + 2) & ~1, frame.height());
+    return QRect(left, top, right - left, bottom - top);
 }

@@ -56,5 +56,14 @@ QImage overlayPart(const OverlayPiece &piece, const QRect &box);
 // Both of the above: the full-frame overlay of `design`. A null image for an empty frame.
 RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame);
 
+// The part of an overlay worth laying over the video: the box it draws in, widened by a few
+// transparent pixels and with even corners, inside the frame. ffmpeg blends an overlay's
+// every pixel on every frame, so a small box is what makes a watermark cost next to nothing;
+// the even corners keep the halved colour planes lined up, and the transparent margin gives
+// the colour conversion at the box's edge the same neighbours it has in the whole picture,
+// so the video comes out exactly as with the whole picture. Empty while the extent is unknown;
+// of no use for an overlay that draws nothing.
+QRect burnCropBox(const OverlayExtent &extent);
+
 // The box of pixels of `image` inside `within` that are not fully transparent.
 QRect drawnBox(const QImage &image, const QRect &within);

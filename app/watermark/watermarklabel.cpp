@@ -444,7 +444,7 @@ Outcome watermarkLabel::writeOverlay(CWatermark *watermark, const WatermarkDesig
                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(place.filePath())));
 
     // Filling the full frame and encoding it are the slow part: both on a worker thread.
-    const QFuture<Outcome> write = writeOverlayInBackground([overlay] { return fullFrame(overlay); }, path);
+    const QFuture<Outcome> write = writeOverlayFilesInBackground(overlay, path);
     writes.append({name, write});
     whenWritten({write}, this, [this](const Outcome &written) {
         if (!written)

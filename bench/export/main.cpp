@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "overlay not written\n");
             return 1;
         }
-        overlays << BurnOverlay{preview.newText()->overlayFileName(), preview.newText()->overlayExtent()};
+        overlays << appliedOverlay(preview.newText()->overlayFileName(), preview.newText()->overlayExtent());
     }
     if (!preview.waitForOverlayWrites()) {
         std::fprintf(stderr, "overlay not written\n");

@@ -5,7 +5,8 @@
 //       limited to the given size (a full disk without root). Prints the outcome; exit code
 //       0 when the change was reported done, 1 when it was reported failed.
 //   overlay <path> <largest file in bytes>
-//       Writes a small watermark picture to <path> as an Apply does, under the same limit.
+//       Writes a small watermark's pictures to <path> and beside it as an Apply does, under
+//       the same limit.
 //   spawn tied|plain <program> [arguments...]
 //       Starts a tool (tied: as the studio starts its tools), prints "started <pid>" and runs
 //       until killed.
@@ -82,15 +83,16 @@ int changeLibrary(const QString &operation, const QString &id, const QString &li
 
 int writeOverlay(const QString &path, const QString &limitText)
 {
-    QImage overlay(320, 240, QImage::Format_ARGB32_Premultiplied);
-    overlay.fill(Qt::transparent);
-    for (int y = 200; y < 230; ++y)
-        for (int x = 10; x < 60; ++x)
-            overlay.setPixel(x, y, qRgba(255, 0, 0, 255));
+    // A red block of 50 x 30 at (10, 205), near the foot of a 320 x 240 frame.
+    OverlayPiece overlay;
+    overlay.pixels = QImage(50, 30, QImage::Format_ARGB32_Premultiplied);
+    overlay.pixels.fill(QColor(255, 0, 0));
+    overlay.at = QPoint(10, 205);
+    overlay.extent = {QSize(320, 240), QRect(overlay.at, overlay.pixels.size())};
     if (!limitFileSize(limitText))
         return usage();
     // On a worker thread, as an Apply writes it.
-    return report(waitForWrites({writeOverlayInBackground([overlay] { return overlay; }, path)}));
+    return report(waitForWrites({writeOverlayFilesInBackground(overlay, path)}));
 }
 
 int spawn(QCoreApplication &app, bool tied, const QStringList &command)

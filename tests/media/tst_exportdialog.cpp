@@ -269,8 +269,8 @@ void TestExportDialog::argumentsReachFfmpeg()
 
     const QString folder = exportFolderPath() + QStringLiteral("/Untitled");
     // Each overlay cut to the box it draws in and laid where that box is.
-    const QString graph = croppedFilterGraph({{first->overlayFileName(), first->overlayExtent()},
-                                              {third->overlayFileName(), third->overlayExtent()}});
+    const QString graph = croppedFilterGraph({appliedOverlay(first->overlayFileName(), first->overlayExtent()),
+                                              appliedOverlay(third->overlayFileName(), third->overlayExtent())});
     const QRect thirdBox = burnCropBox(third->overlayExtent());
     QVERIFY(thirdBox.right() > 160 && thirdBox.bottom() > 180);
     QVERIFY(graph.contains(

@@ -549,7 +549,7 @@ void TestEditors::imageRowAndHiddenWatermarkOutOfExport()
     // The burn is the call with a filter graph; the album's thumbnail comes after it.
     const int graph = arguments.indexOf(QStringLiteral("-vf")) + 1;
     QVERIFY(graph > 0);
-    QCOMPARE(arguments.at(graph), croppedFilterGraph({{words->overlayFileName(), words->overlayExtent()}}));
+    QCOMPARE(arguments.at(graph), croppedFilterGraph({appliedOverlay(words->overlayFileName(), words->overlayExtent())}));
     // An export into an album takes the watermarks and their rows with it.
     QVERIFY(window->watermarkRows().isEmpty());
     QVERIFY(preview->appliedWatermarks().isEmpty());

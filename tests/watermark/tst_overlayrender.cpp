@@ -342,7 +342,15 @@ void TestOverlayRender::fullDiskIsReported()
         QVERIFY(QDir(overlayFolderPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     } else {
         QCOMPARE(studio.exitCode(), 0);
-        QCOMPARE(QImage(path).pixelColor(20, 210), QColor(255, 0, 0));
+        const QImage whole(path);
+        QCOMPARE(whole.size(), QSize(320, 240));
+        QCOMPARE(whole.pixelColor(20, 210), QColor(255, 0, 0));
+        // Beside it, what the burn-in reads: the block with a transparent margin, cut at even
+        // corners and at the frame's edge, pixel for pixel the same part of the whole.
+        const QImage box(overlayFolderPath() + QStringLiteral("/TextWatermark1-box.png"));
+        const QRect part(2, 196, 66, 44);
+        QCOMPARE(burnCropBox({QSize(320, 240), QRect(10, 205, 50, 30)}), part);
+        QCOMPARE(box.convertToFormat(QImage::Format_ARGB32), whole.copy(part).convertToFormat(QImage::Format_ARGB32));
     }
 }
 

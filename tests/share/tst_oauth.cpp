@@ -1,4 +1,4 @@
-// The OAuth 1.0 signer: the specification's worked example, HMAC-SHA1 against RFC 2202,
+// The OAuth 1.0 signer: the protocol's published worked example, HMAC-SHA1 against RFC 2202,
 // percent-encoding, the base string and token replies.
 
 #include "share/oauth.h"
@@ -67,7 +67,7 @@ void TestOAuth::initTestCase()
 
 void TestOAuth::workedExample()
 {
-    // The example of the OAuth 1.0 specification, appendix A.5.
+    // The worked example of OAuth Core 1.0, appendix A.5.
     OAuth oauth;
     oauth.setConsumer("dpf43f3p2l4k3l03", "kd94hf93k423kf44");
     oauth.setOauthToken("nnch734d00sl2jdk");

@@ -17,3 +17,12 @@ void endWithStudio(QProcess &process)
             ::_exit(127);
     });
 }
+
+void stopTool(QProcess &process, const QObject *listener, int limitMs)
+{
+    process.disconnect(listener);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(limitMs);
+    }
+}

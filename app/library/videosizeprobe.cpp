@@ -23,11 +23,8 @@ VideoSizeProbe::VideoSizeProbe(QObject *parent)
 VideoSizeProbe::~VideoSizeProbe()
 {
     // Probes still reading end with their owner instead of outliving the window.
-    for (QProcess *process : findChildren<QProcess *>()) {
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(1000);
-    }
+    for (QProcess *process : findChildren<QProcess *>())
+        stopTool(*process, this, 1000);
 }
 
 void VideoSizeProbe::startSizeProbe(const QString &videoPath)

@@ -46,11 +46,7 @@ QString noPicture(const QStringList &said)
 // Ends a tool before what it writes goes, so nothing writes into a deleted file.
 void endTool(QProcess *process, QObject *listener)
 {
-    process->disconnect(listener);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
+    stopTool(*process, listener, 5000);
     process->deleteLater();
 }
 

@@ -128,9 +128,7 @@ VideoRotation::~VideoRotation()
 {
     if (QProcess *run = process) {
         process = nullptr;
-        run->disconnect(this);
-        run->kill();
-        run->waitForFinished(stopLimitMs);
+        stopTool(*run, this, stopLimitMs);
         QFile::remove(rotatedPath);
     }
 }

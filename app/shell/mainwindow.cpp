@@ -144,13 +144,8 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     // No slave outlives the window, neither the player nor one still on its way out.
-    for (QProcess *process : findChildren<QProcess *>(playerName)) {
-        process->disconnect(this);
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(slaveQuitLimitMs);
-        }
-    }
+    for (QProcess *process : findChildren<QProcess *>(playerName))
+        stopTool(*process, this, slaveQuitLimitMs);
 }
 
 void MainWindow::createImportDialog()

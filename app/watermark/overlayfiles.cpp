@@ -55,6 +55,12 @@ QFuture<Outcome> inBackground(std::function<Outcome()> write)
     return future;
 }
 
+Outcome outcomeOf(QFuture<Outcome> write)
+{
+    write.waitForFinished();
+    return write.resultCount() > 0 ? write.result() : Outcome::success();
+}
+
 } // namespace
 
 QFuture<Outcome> writeOverlayInBackground(std::function<QImage()> draw, const QString &path)
@@ -77,16 +83,6 @@ QFuture<Outcome> writeOverlayFilesInBackground(const OverlayPiece &piece, const 
                                  file.dir().filePath(overlayBoxName(file.fileName())));
     });
 }
-
-namespace {
-
-Outcome outcomeOf(QFuture<Outcome> write)
-{
-    write.waitForFinished();
-    return write.resultCount() > 0 ? write.result() : Outcome::success();
-}
-
-} // namespace
 
 Outcome waitForWrites(const QList<QFuture<Outcome>> &writes)
 {

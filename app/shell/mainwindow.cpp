@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "caboutwidget.h"
+#include "editorhold.h"
 #include "sliderjump.h"
 #include "wizard.h"
 
@@ -106,6 +107,9 @@ MainWindow::MainWindow(QWidget *parent)
     // cannot be see-through; it paints the view's own dark background instead.)
     preview->setAttribute(Qt::WA_NativeWindow);
     preview->setAttribute(Qt::WA_TranslucentBackground, false);
+    // Its background is painted anew, or a cleared preview would go on showing the last
+    // frame (the see-through background had switched that painting off).
+    preview->setAttribute(Qt::WA_NoSystemBackground, false);
     preview->setAutoFillBackground(true);
     QPalette dark = preview->palette();
     dark.setColor(QPalette::Window, QColor(12, 12, 12));
@@ -303,6 +307,8 @@ void MainWindow::selectTile(CLibraryLabel *tile)
         // Watermarks are drawn at the video's own size: know it before any editor opens.
         startSizeProbe();
     }
+    // Nothing of the video shown before stays on screen.
+    preview->clearFrame();
     preview->show();
     ui->videoTimeLbl->setText(QStringLiteral(" ") + tile->durationText().remove(QStringLiteral("Duration: ")).trimmed()
                               + QStringLiteral(" "));
@@ -778,6 +784,9 @@ void MainWindow::on_actionAbout_Orvantis_triggered()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
+    // An import rebuilds the panels under an open editor: it waits until the editor is done.
+    if (editorHold->isHeld())
+        return;
     if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
         event->acceptProposedAction();
 }
@@ -797,6 +806,14 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // An open editor closes first, and may still ask about changes not applied; the window
+    // stays while that question is open.
+    for (QDialog *editor : {static_cast<QDialog *>(textDialog), static_cast<QDialog *>(imageDialog)}) {
+        if (editor->isVisible() && !editor->close()) {
+            event->ignore();
+            return;
+        }
+    }
     on_stopBtn_clicked();
     closeWatermarkProjects();
     const QDir overlays(overlayFolderPath());

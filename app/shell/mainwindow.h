@@ -29,6 +29,8 @@ class CMySpaceWidget;
 class Ctwitter;
 class CRotate;
 class CTextWatermark;
+class CWatermark;
+class EditorHold;
 class CWebcamServer;
 class CWatermarkListWidget;
 class ImageWatermarkDlg;
@@ -96,7 +98,7 @@ public:
     QList<CImageWatermarkLabel *> galleryThumbnails() const { return thumbnails; }
     CImageWatermarkLabel *selectedThumbnail() const { return chosenThumbnail; }
     QString chosenPicture() const { return chosenPicturePath; }
-    // Where the last image placement put the picture on the preview.
+    // Where the last image placement put the picture on the video's frame.
     QPoint imagePosition() const { return {baseX, baseY}; }
     int placementNumber() const { return currentPlacement; }
     QStringList addedPictures() const { return addedPicturePaths; }
@@ -244,6 +246,8 @@ public slots:
     void editImageWatermark(CImageWatermark *watermark);
 
     void removeWatermark(CWatermarkListWidget *row, CTextWatermark *text, CImageWatermark *image);
+    // A drag or an arrow key on the preview moved the watermark under edit to these offsets.
+    void takeDraggedOffsets(int xOffset, int yOffset);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -352,6 +356,7 @@ private:
     bool libraryProblemShown = false;
     QStringList startupMessages;
 
+    EditorHold *editorHold = nullptr;
     TextWatermarkDlg *textDialog = nullptr;
     ImageWatermarkDlg *imageDialog = nullptr;
     bool boldOn = false;

@@ -12,6 +12,7 @@
 #include "core/buttonstyle.h"
 #include "core/messageboxes.h"
 #include "core/windowplacement.h"
+#include "editorhold.h"
 
 #include "media/playercommand.h"
 #include "watermark/ccolorlabel.h"
@@ -103,6 +104,31 @@ void MainWindow::createEditors()
     stylePlacement(imageDialog, 1);
 
     initClipArt();
+
+    editorHold = new EditorHold({ui->splitter, ui->watermarkListWdgt, ui->frame, ui->menuBar},
+                                findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly), this);
+    connect(preview, &watermarkLabel::offsetsDragged, this, &MainWindow::takeDraggedOffsets);
+    connect(preview, &watermarkLabel::watermarkPressed, this, [this](CWatermark *watermark) {
+        // A press on an applied watermark opens it, as its name in the list does, so the same
+        // drag can go on moving it.
+        if (auto *text = qobject_cast<CTextWatermark *>(watermark))
+            editTextWatermark(text);
+        else if (auto *image = qobject_cast<CImageWatermark *>(watermark))
+            editImageWatermark(image);
+    });
+}
+
+void MainWindow::takeDraggedOffsets(int xOffset, int yOffset)
+{
+    // Through the editor's own boxes: they show the offsets, keep them in their range and
+    // move the watermark as typing would.
+    if (imageEditorOpen && imageDialog->isVisible()) {
+        imageDialog->form()->imgXBox->setValue(xOffset);
+        imageDialog->form()->imgYBox->setValue(yOffset);
+    } else if (!imageEditorOpen && textDialog->isVisible()) {
+        textDialog->form()->txtXBox->setValue(xOffset);
+        textDialog->form()->txtYBox->setValue(yOffset);
+    }
 }
 
 QList<CWatermarkListWidget *> MainWindow::watermarkRows() const
@@ -166,6 +192,8 @@ void MainWindow::editorFinished(bool image)
     editorPending = false;
     textBackup = nullptr;
     imageBackup = nullptr;
+    preview->setMovableWatermark(nullptr);
+    editorHold->setHeld(false);
     if (!playing)
         preview->show();
 }
@@ -178,6 +206,7 @@ void MainWindow::showEditor(QDialog *editor)
     const QMargins decoration = decorationOf(editor, this);
     const QRect frame = editorPlace(frameSizeOf(editor, decoration), preview, frameGeometry(), availableScreenOf(this));
     placeWindow(editor, frame, decoration);
+    editorHold->setHeld(true);
     editor->show();
     editor->raise();
     editor->activateWindow();
@@ -218,6 +247,7 @@ void MainWindow::showTextWatermarkDlg()
     preview->setImageMode(false);
     preview->setTextEditMode(false);
     emit changeWatemark(false);
+    preview->setMovableWatermark(preview->newText());
     preview->setPlacement(1);
     resetTextEditor();
     textDialog->form()->watermarkTxtBox->setPlainText(QStringLiteral("Type your desired text here!"));
@@ -243,6 +273,7 @@ void MainWindow::showImageWatermarkDlg()
     preview->setImageMode(true);
     preview->setImageEditMode(false);
     emit changeWatemark(true);
+    preview->setMovableWatermark(preview->newImage());
     // Nothing is chosen yet: an Apply before a choice must find no picture.
     preview->setPendingImage(QString());
     chosenPicturePath.clear();
@@ -524,6 +555,7 @@ void MainWindow::editTextWatermark(CTextWatermark *watermark)
     preview->setTextEditMode(true);
     textBackup = preview->cloneTextWatermark(watermark);
     preview->selectEditedText(watermark);
+    preview->setMovableWatermark(watermark);
     textDialog->loadFrom(watermark);
     textDialog->colorSwatch()->showColor(watermark->color());
     showEditor(textDialog);
@@ -639,9 +671,10 @@ void MainWindow::placeImage(int placement)
     Ui::ImageWatermarkDlg *form = imageDialog->form();
     // Before the bound below: clamping the offset places the picture again, at this placement.
     currentPlacement = placement;
-    const QSize area = preview->size();
+    // Offsets are video pixels: the picture is placed on the video's frame.
+    const QSize area = preview->previewScale().frame;
     const QSize picture = preview->imageSourceSize().expandedTo(QSize(0, 0));
-    // Kept reachable: the offset may not push the picture off the preview's right-hand side.
+    // Kept reachable: the offset may not push the picture off the frame's right-hand side.
     form->imgXBox->setMaximum(qMax(form->imgXBox->minimum(), maximumXOffset(placement, area.width(), picture.width())));
     const QPoint at = placementOffset(QRect(QPoint(0, 0), picture), QRect(QPoint(0, 0), area), placement)
                       + QPoint(form->imgXBox->value(), -form->imgYBox->value());
@@ -788,6 +821,7 @@ void MainWindow::editImageWatermark(CImageWatermark *watermark)
     preview->setImageEditMode(true);
     imageBackup = preview->cloneImageWatermark(watermark);
     preview->selectEditedImage(watermark);
+    preview->setMovableWatermark(watermark);
     playBackImage(watermark);
     showEditor(imageDialog);
 }

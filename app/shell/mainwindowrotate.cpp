@@ -116,6 +116,10 @@ void MainWindow::rotateVideo(const QString &path)
     if (playerProcess && path == currentVideoPath)
         on_stopBtn_clicked();
     clearShadowImages();
+    // The still shows the version before the turn (or before the Restore): not a picture of
+    // this video any more.
+    if (path == currentVideoPath)
+        preview->clearFrame();
     setPlayControlsEnabled(true);
 
     // A thumbnail that exists is never made again.

@@ -17,7 +17,9 @@ CEditorDialog::CEditorDialog(const QString &placementPrefix, QWidget *parent)
     : QDialog(parent)
     , placementPrefix(placementPrefix)
 {
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the watermark is dragged on the main window's preview while the editor is
+    // open. The main window keeps the rest of itself waiting instead.
+    setWindowModality(Qt::NonModal);
 }
 
 CEditorDialog::~CEditorDialog() = default;

@@ -1,7 +1,6 @@
 #include "cimagewatermark.h"
 
-#include "textrender.h"
-
+#include <QFileInfo>
 #include <QImageReader>
 #include <QUuid>
 
@@ -23,6 +22,7 @@ void CImageWatermark::setImage(const QString &path)
 {
     source = path;
     picture = path.isEmpty() ? QPixmap() : QPixmap(path);
+    pictureImage = picture.toImage();
     updateWatermark();
 }
 
@@ -44,23 +44,46 @@ void CImageWatermark::setPosition(int x, int y)
     updateWatermark();
 }
 
+void CImageWatermark::setXOffset(int x)
+{
+    offsetX = x;
+    updateWatermark();
+}
+
+void CImageWatermark::setYOffset(int y)
+{
+    offsetY = y;
+    updateWatermark();
+}
+
 void CImageWatermark::setPlacement(int placement)
 {
-    repaint();
     if (placement >= 1 && placement <= 9)
         grid = placement;
+    updateWatermark();
+}
+
+WatermarkDesign CImageWatermark::design() const
+{
+    WatermarkDesign design;
+    design.isText = false;
+    design.visible = !isHidden();
+    design.recordedPlacement = recordedPlacement;
+    design.position = drawPosition;
+    design.picture = pictureImage;
+    design.pictureName = QFileInfo(source).fileName();
+    design.opacity = opacityValue;
+    design.placement = grid;
+    design.xOffset = offsetX;
+    design.yOffset = offsetY;
+    design.rotation = rotationDegrees;
+    return design;
 }
 
 void CImageWatermark::updateWatermark()
 {
     if (canvas.isEmpty())
         return;
-    QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    if (!picture.isNull())
-        drawRotated(frame, picture.toImage(), drawPosition, rotationDegrees, opacityValue / 10.0);
-
-    clear();
-    setPixmap(QPixmap::fromImage(frame));
+    drawOnPreview(design(), canvas.size());
     repaint();
 }

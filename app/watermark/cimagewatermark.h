@@ -21,6 +21,7 @@ public:
     bool isText() const override { return false; }
     QString id() const override { return identifier; }
     void updateWatermark() override;
+    WatermarkDesign design() const override;
 
     void setImage(const QString &path);
     void setOpacity(int opacity);
@@ -28,8 +29,8 @@ public:
     void setPosition(int x, int y);
     // Repaints, then keeps the value when it is 1 to 9.
     void setPlacement(int placement);
-    void setXOffset(int x) { offsetX = x; }
-    void setYOffset(int y) { offsetY = y; }
+    void setXOffset(int x);
+    void setYOffset(int y);
     void setRecordedPlacement(int placement) { recordedPlacement = placement; }
     void setGalleryItem(CImageWatermarkLabel *item) { gallery = item; }
     void setCanvasRect(const QRect &rect) { canvas = rect; }
@@ -49,6 +50,7 @@ private:
     QString identifier;
     QString source;
     QPixmap picture;
+    QImage pictureImage; // the same picture, as the renderer takes it
     int rotationDegrees = 0;
     int opacityValue = 10;
     // Thumbnails go with every gallery reload; the picture itself is sourcePath.

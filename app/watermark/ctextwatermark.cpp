@@ -1,6 +1,5 @@
 #include "ctextwatermark.h"
 
-#include "placement.h"
 #include "core/appfolders.h"
 
 #include <QImageReader>
@@ -137,16 +136,26 @@ QPixmap CTextWatermark::textPixmap() const
     return QPixmap::fromImage(renderText(watermarkText, style));
 }
 
+WatermarkDesign CTextWatermark::design() const
+{
+    WatermarkDesign design;
+    design.isText = true;
+    design.visible = !isHidden();
+    design.recordedPlacement = recordedPlacement;
+    design.position = storedPosition;
+    design.text = watermarkText;
+    design.style = style;
+    design.opacity = style.opacity;
+    design.alignmentIndex = alignment;
+    design.placement = grid;
+    design.xOffset = offsetX;
+    design.yOffset = offsetY;
+    design.rotation = rotationDegrees;
+    return design;
+}
+
 void CTextWatermark::updateWatermark()
 {
-    const QImage text = renderText(watermarkText, style);
-    QImage canvas(size(), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPoint at = placementOffset(text.rect(), rect(), grid);
-    at += QPoint(offsetX, -offsetY);
-    drawRotated(canvas, text, at, rotationDegrees);
-
-    clear();
-    setPixmap(QPixmap::fromImage(canvas));
+    drawOnPreview(design(), size());
     show();
 }

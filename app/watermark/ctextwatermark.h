@@ -20,6 +20,7 @@ public:
     bool isText() const override { return true; }
     QString id() const override { return identifier; }
     void updateWatermark() override;
+    WatermarkDesign design() const override;
 
     void setText(const QString &text);
     void setFontFamily(const QString &fontDescription);

@@ -2,6 +2,8 @@
 
 #include "core/outcome.h"
 #include "overlayrender.h"
+#include "previewscale.h"
+#include "watermarkdesign.h"
 
 #include <QFuture>
 #include <QLabel>
@@ -29,6 +31,9 @@ public:
     virtual bool isText() const { return false; }
     virtual QString id() const { return {}; }
     virtual void updateWatermark() {}
+    // What the watermark holds, as data; an image watermark's picture is the one it shows
+    // (its file's bytes are left out).
+    virtual WatermarkDesign design() const { return {}; }
 
     // The overlay written last: where it draws, and its write to the disk, which goes on in
     // the background after an Apply.
@@ -40,7 +45,20 @@ public:
     OverlayExtent overlayExtent() const { return overlayDrawn; }
     QFuture<Outcome> overlayWrite() const { return pendingWrite; }
 
+    // The frame the preview shows and where; the watermark is drawn as its overlay on that
+    // frame would look there. Redraws when it changes.
+    void setPreviewScale(const PreviewScale &scale);
+    PreviewScale previewScale() const { return scale; }
+    // Where the watermark showed on the preview when it was last drawn; empty for nothing.
+    QRect previewBox() const { return shownBox; }
+
+protected:
+    // Shows `design` on a canvas of `area` as its overlay for the preview's frame.
+    void drawOnPreview(const WatermarkDesign &design, const QSize &area);
+
 private:
     OverlayExtent overlayDrawn;
     QFuture<Outcome> pendingWrite;
+    PreviewScale scale;
+    QRect shownBox;
 };

@@ -72,6 +72,34 @@ OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
     return piece;
 }
 
+PreviewPiece drawPreviewPiece(const WatermarkDesign &design, const PreviewScale &scale, const QSize &area)
+{
+    PreviewPiece shown;
+    if (area.isEmpty())
+        return shown;
+    shown.image = QImage(area, QImage::Format_ARGB32_Premultiplied);
+    shown.image.fill(Qt::transparent);
+    const OverlayPiece piece = drawOverlayPiece(design, scale.frame);
+    if (piece.extent.drawn.isEmpty())
+        return shown;
+
+    // Scaled as a whole picture first: smooth scaling averages the pixels a large frame puts
+    // into one preview pixel, where a painter's transform would only sample some of them.
+    const QRectF target = scale.toPreview(QRectF(piece.at, piece.pixels.size()));
+    const QRect onPreview(target.topLeft().toPoint(),
+                          QSize(qMax(1, qRound(target.width())), qMax(1, qRound(target.height()))));
+    const QImage small =
+        onPreview.size() == piece.pixels.size()
+            ? piece.pixels
+            : piece.pixels.scaled(onPreview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&shown.image);
+    painter.setClipRect(scale.shown);
+    painter.drawImage(onPreview.topLeft(), small);
+    painter.end();
+    shown.drawn = scale.toPreview(QRectF(piece.extent.drawn)).toAlignedRect() & scale.shown;
+    return shown;
+}
+
 QImage fullFrame(const OverlayPiece &piece)
 {
     return overlayPart(piece, QRect(QPoint(0, 0), piece.extent.frame));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "previewscale.h"
 #include "watermarkdesign.h"
 
 #include <QImage>
@@ -64,6 +65,16 @@ RenderedOverlay renderOverlay(const WatermarkDesign &design, const QSize &frame)
 // so the video comes out exactly as with the whole picture. Empty while the extent is unknown;
 // of no use for an overlay that draws nothing.
 QRect burnCropBox(const OverlayExtent &extent);
+
+// A watermark as the preview shows it: a transparent picture of the preview's `area` holding
+// the overlay `design` gives for `scale`'s frame, scaled down to where that frame shows, and
+// the box it covers there (empty when it draws nothing).
+struct PreviewPiece
+{
+    QImage image;
+    QRect drawn;
+};
+PreviewPiece drawPreviewPiece(const WatermarkDesign &design, const PreviewScale &scale, const QSize &area);
 
 // The box of pixels of `image` inside `within` that are not fully transparent.
 QRect drawnBox(const QImage &image, const QRect &within);

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTime>
 
 namespace {
@@ -22,11 +25,150 @@ const QSize previewSize = previewCanvasSize();
 watermarkLabel::watermarkLabel(QWidget *parent)
     : QLabel(parent)
     , millisecondClock([] { return QTime::currentTime().msec(); })
+    , scale(PreviewScale::fit(QSize(), previewSize))
 {
     setFixedSize(previewSize);
-    setScaledContents(true);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Clicked, it takes the arrow keys that nudge the watermark under edit.
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
     hide();
+}
+
+template <typename Watermark> Watermark *watermarkLabel::adopt(Watermark *watermark)
+{
+    watermark->setPreviewScale(scale);
+    return watermark;
+}
+
+void watermarkLabel::setVideoSize(int width, int height)
+{
+    videoSize = QSize(width, height);
+    refreshScale();
+}
+
+void watermarkLabel::refreshScale()
+{
+    // The video's own size decides; before it is known, the paused frame's.
+    const QSize frame = !videoSize.isEmpty() ? videoSize : pixmap().size();
+    const PreviewScale fitted = PreviewScale::fit(frame, size());
+    if (fitted == scale)
+        return;
+    scale = fitted;
+    for (CWatermark *watermark : findChildren<CWatermark *>(QString(), Qt::FindDirectChildrenOnly))
+        watermark->setPreviewScale(scale);
+    update();
+}
+
+void watermarkLabel::clearFrame()
+{
+    clear();
+    update();
+}
+
+void watermarkLabel::setMovableWatermark(CWatermark *watermark)
+{
+    movable = watermark;
+    dragging = false;
+}
+
+void watermarkLabel::paintEvent(QPaintEvent *)
+{
+    const QPixmap frame = pixmap();
+    if (frame.isNull())
+        return;
+    if (shownFrameKey != frame.cacheKey() || shownFrame.size() != scale.shown.size()) {
+        // Scaled once with averaging rather than sampled on every paint.
+        shownFrame = frame.scaled(scale.shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shownFrameKey = frame.cacheKey();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(scale.shown.topLeft(), shownFrame);
+}
+
+CWatermark *watermarkLabel::watermarkAt(const QPoint &point) const
+{
+    // A few pixels of slack: a thin text is hard to hit exactly.
+    const auto under = [&point](const CWatermark *watermark) {
+        return watermark && watermark->isVisible() &&
+               watermark->previewBox().adjusted(-3, -3, 3, 3).contains(point);
+    };
+    if (under(movable))
+        return movable;
+    for (auto it = applied.crbegin(); it != applied.crend(); ++it) {
+        if (under(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+void watermarkLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QLabel::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    CWatermark *hit = watermarkAt(at);
+    if (hit && hit != movable)
+        emit watermarkPressed(hit); // its editor may open and make it movable
+    if (!hit || hit != movable)
+        return;
+    const WatermarkDesign design = movable->design();
+    dragging = true;
+    dragStart = at;
+    dragFromOffsets = QPoint(design.xOffset, design.yOffset);
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void watermarkLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (!dragging) {
+        CWatermark *hit = watermarkAt(at);
+        setCursor(!hit ? Qt::ArrowCursor : hit == movable ? Qt::OpenHandCursor : Qt::PointingHandCursor);
+        return;
+    }
+    if (!movable)
+        return;
+    // Preview pixels are several video pixels on a large frame: the offsets are worked out
+    // from where the drag began, so no rounding piles up.
+    const QPoint moved = scale.toFrameDistance(at - dragStart);
+    emit offsetsDragged(dragFromOffsets.x() + moved.x(), dragFromOffsets.y() - moved.y());
+}
+
+void watermarkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && dragging) {
+        dragging = false;
+        setCursor(movable && movable->previewBox().contains(event->position().toPoint()) ? Qt::OpenHandCursor
+                                                                                         : Qt::ArrowCursor);
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+void watermarkLabel::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    QPoint by;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        by = QPoint(-step, 0);
+        break;
+    case Qt::Key_Right:
+        by = QPoint(step, 0);
+        break;
+    case Qt::Key_Up:
+        by = QPoint(0, step); // offsets count upwards
+        break;
+    case Qt::Key_Down:
+        by = QPoint(0, -step);
+        break;
+    default:
+        return QLabel::keyPressEvent(event);
+    }
+    if (!movable || dragging)
+        return QLabel::keyPressEvent(event);
+    const WatermarkDesign design = movable->design();
+    emit offsetsDragged(design.xOffset + by.x(), design.yOffset + by.y());
 }
 
 void watermarkLabel::chnageWatermark(bool type)
@@ -39,12 +181,12 @@ void watermarkLabel::chnageWatermark(bool type)
 
 void watermarkLabel::createImageWatermark()
 {
-    newImageWatermark = new CImageWatermark(this);
+    newImageWatermark = adopt(new CImageWatermark(this));
 }
 
 void watermarkLabel::createTextWatermark()
 {
-    newTextWatermark = new CTextWatermark(this);
+    newTextWatermark = adopt(new CTextWatermark(this));
 }
 
 CTextWatermark *watermarkLabel::currentTextWatermark() const
@@ -268,7 +410,7 @@ CTextWatermark *watermarkLabel::cloneTextWatermark(CTextWatermark *source)
 {
     if (!isApplied(source))
         return nullptr;
-    auto *copy = new CTextWatermark(this);
+    auto *copy = adopt(new CTextWatermark(this));
     copy->setText(source->text());
     copy->setFontFamily(source->fontFamily());
     copy->setColor(source->color());
@@ -290,7 +432,7 @@ CImageWatermark *watermarkLabel::cloneImageWatermark(CImageWatermark *source)
 {
     if (!isApplied(source))
         return nullptr;
-    auto *copy = new CImageWatermark(this);
+    auto *copy = adopt(new CImageWatermark(this));
     // The picture too: the gallery thumbnail it came from may be gone by the time the
     // backup is played back.
     copy->setImage(source->sourcePath());
@@ -490,7 +632,7 @@ CWatermark *watermarkLabel::addAppliedDesign(const WatermarkDesign &design, cons
 {
     CWatermark *made = nullptr;
     if (design.isText) {
-        auto *text = new CTextWatermark(this);
+        auto *text = adopt(new CTextWatermark(this));
         text->setGeometry(rect());
         text->setText(design.text);
         text->setFontFamily(design.style.fontFamily);
@@ -509,7 +651,7 @@ CWatermark *watermarkLabel::addAppliedDesign(const WatermarkDesign &design, cons
         text->setRecordedPlacement(design.recordedPlacement);
         made = text;
     } else {
-        auto *image = new CImageWatermark(this);
+        auto *image = adopt(new CImageWatermark(this));
         image->setCanvasRect(rect());
         image->setFixedSize(size());
         image->setImage(picturePath);
@@ -549,32 +691,16 @@ Outcome watermarkLabel::waitForOverlayWrites()
 
 WatermarkDesign designOf(const CWatermark *watermark)
 {
-    WatermarkDesign design;
-    design.visible = !watermark->isHidden();
-    design.recordedPlacement = watermark->placement();
-    design.position = watermark->position();
-    if (const auto *text = qobject_cast<const CTextWatermark *>(watermark)) {
-        design.isText = true;
-        design.text = text->text();
-        design.style = text->textStyle();
-        design.opacity = text->opacity();
-        design.alignmentIndex = text->alignmentIndex();
-        design.placement = text->gridPlacement();
-        design.xOffset = text->xOffset();
-        design.yOffset = text->yOffset();
-        design.rotation = text->rotation();
-    } else if (const auto *image = qobject_cast<const CImageWatermark *>(watermark)) {
-        design.isText = false;
+    WatermarkDesign design = watermark->design();
+    if (const auto *image = qobject_cast<const CImageWatermark *>(watermark)) {
+        // The file's own bytes go into projects, and the overlay is drawn from what they
+        // decode to.
+        design.pictureData.clear();
         QFile picture(image->sourcePath());
         if (!image->sourcePath().isEmpty() && picture.open(QIODevice::ReadOnly))
             design.pictureData = picture.readAll();
-        design.pictureName = QFileInfo(image->sourcePath()).fileName();
+        design.picture = QImage();
         design.picture.loadFromData(design.pictureData);
-        design.opacity = image->opacity();
-        design.placement = image->gridPlacement();
-        design.xOffset = image->xOffset();
-        design.yOffset = image->yOffset();
-        design.rotation = image->rotation();
     }
     return design;
 }
@@ -586,6 +712,7 @@ bool watermarkLabel::showPreviewFrame(const QString &selectedVideoPath)
         return false;
     clear();
     setPixmap(frame);
+    refreshScale();
     show();
     return true;
 }

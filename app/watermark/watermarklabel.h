@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/outcome.h"
+#include "cwatermark.h"
+#include "previewscale.h"
 #include "watermarkdesign.h"
 
 #include <QFuture>
@@ -8,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QPixmap>
+#include <QPointer>
 #include <QSize>
 
 #include <functional>
@@ -15,10 +18,12 @@
 class CImageWatermark;
 class CImageWatermarkLabel;
 class CTextWatermark;
-class CWatermark;
 
-// The 500 x 420 preview: shows the paused frame, owns the watermarks lying over it and routes
-// the editors' changes to the watermark being created or edited.
+// The 500 x 420 preview: shows the paused frame in its own proportions, owns the watermarks
+// lying over it and routes the editors' changes to the watermark being created or edited.
+// Every watermark shows there as its overlay on the video would look at the frame's size on
+// the preview; the watermark the open editor works on can be dragged, or nudged with the
+// arrow keys, and its offsets follow in video pixels.
 class watermarkLabel : public QLabel
 {
     Q_OBJECT
@@ -30,8 +35,16 @@ public:
     void createTextWatermark();
     void setImageMode(bool on) { imageMode = on; }
     bool isImageMode() const { return imageMode; }
-    void setVideoSize(int width, int height) { videoSize = QSize(width, height); }
+    void setVideoSize(int width, int height);
     QSize currentVideoSize() const { return videoSize; }
+    // Where the frame shows on the preview and how video pixels map onto it.
+    PreviewScale previewScale() const { return scale; }
+    // Forgets the paused frame: the area shows its plain background until the next one.
+    void clearFrame();
+
+    // The watermark the open editor works on, which drags and arrow keys move; null for none.
+    void setMovableWatermark(CWatermark *watermark);
+    CWatermark *movableWatermark() const { return movable; }
 
     void setPendingImage(const QString &path);
     void setImageRotation(int degrees);
@@ -119,11 +132,28 @@ signals:
     void updateTextWatermarkLayout(CTextWatermark *watermark);
     // An overlay PNG that an Apply started could not be written.
     void overlayWriteFailed(const QString &message);
+    // The movable watermark was dragged or nudged: the offsets it should have now, in video
+    // pixels (y positive upwards). The editor's offset boxes take them.
+    void offsetsDragged(int xOffset, int yOffset);
+    // A press on an applied watermark that is not the movable one.
+    void watermarkPressed(CWatermark *watermark);
 
 public slots:
     void chnageWatermark(bool type);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    // A watermark made here: drawn for the frame the preview shows now.
+    template <typename Watermark> Watermark *adopt(Watermark *watermark);
+    void refreshScale();
+    // The topmost shown watermark under `point`, the movable one first; null for none.
+    CWatermark *watermarkAt(const QPoint &point) const;
     QStringList heldOverlayNames();
     Outcome writeOverlay(CWatermark *watermark, const WatermarkDesign &design, const QString &stem);
     bool isApplied(const CWatermark *watermark) const;
@@ -142,6 +172,14 @@ private:
     bool imageEditMode = false;
     bool lastApplyEdit = false;
     std::function<int()> millisecondClock;
+    PreviewScale scale;
+    // The frame scaled to where it shows, made again when the frame or its place changes.
+    QPixmap shownFrame;
+    qint64 shownFrameKey = 0;
+    QPointer<CWatermark> movable;
+    bool dragging = false;
+    QPoint dragStart;
+    QPoint dragFromOffsets;
     // Overlay files on their way to the disk, by name.
     QList<QPair<QString, QFuture<Outcome>>> writes;
 };

@@ -255,12 +255,19 @@ void TestRotateWindow::leftTurnReachesFileTileLibraryAndPlayer()
     QCOMPARE(tile->resolutionText(), QStringLiteral("Resolution: 240x320"));
     QVERIFY(near(shownThumbnail(tile).pixelColor(2, 47), corner));
 
-    // Restore goes back one step, in the tile and the library too.
+    // Restore goes back one step, in the tile and the library too. Opened over the playing
+    // turned video, the window shows its paused frame; once the turn is undone, no picture of
+    // the turned version stays on screen.
+    child<QPushButton>("playBtn")->click();
+    view = child<QWidget>("viewWdgt");
+    QTRY_VERIFY_WITH_TIMEOUT(boxOf(screenOf(view), ground).height() > view->height() - 10, 10000);
     rotation = openRotation();
     QVERIFY(rotation);
+    QTRY_VERIFY(!window->watermarkPreview()->pixmap().isNull());
     QSignalSpy restored(rotation, &CRotate::closed);
     rotation->findChild<QPushButton *>(QStringLiteral("restoreBtn"))->click();
     QCOMPARE(restored.size(), 1);
+    QTRY_VERIFY2(boxOf(screenOf(view), ground).isEmpty(), "a still of the turned video stays on screen");
     QCOMPARE(readAll(video), original);
     QVERIFY(!QFileInfo::exists(backupPathFor(video)));
     QCOMPARE(tile->resolutionText(), QStringLiteral("Resolution: 320x240"));

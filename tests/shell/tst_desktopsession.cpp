@@ -309,11 +309,18 @@ private:
     QString awaitWindow(const QString &title);
     void awaitGone(const QString &title);
     QImage viewOf(const QImage &screen) const { return screen.copy(view); }
-    // The paused frame and every visible watermark, not mplayer's letterboxed picture: the
-    // preview fills the whole area, its first rows are no black bar.
+    // The paused frame and every visible watermark, not mplayer's picture: both are
+    // letterboxed alike, but the preview's bars are the area's own dark colour where mplayer's
+    // are black, and the frame shows between them.
     bool previewOnTop(const QImage &screen) const
     {
-        return meanBrightness(viewOf(screen).copy(0, 0, view.width(), 40)) > 40;
+        const QImage bar = viewOf(screen).copy(0, 0, view.width(), 40);
+        int own = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x)
+                own += bar.pixel(x, y) == viewBackground;
+        return own > bar.width() * bar.height() * 95 / 100 &&
+               meanBrightness(viewOf(screen).copy(0, 200, view.width(), 20)) > 60;
     }
 
     std::unique_ptr<TestHome> home;
@@ -523,7 +530,10 @@ void TestDesktopSession::firstSession()
     // The window manager's title bars lie above the inner rectangles.
     const QMargins titleBars(4, 30, 4, 4);
     keepShot(QStringLiteral("text-editor"), (mainRect | editor) + titleBars);
-    QVERIFY(textBox.right() > view.width() - 20 && textBox.bottom() > view.height() - 20);
+    // The 320 x 180 clip fills the preview's width, letterboxed: 500 x 281, centred.
+    const QRect shownFrame(0, 69, 500, 281);
+    QVERIFY(textBox.right() > shownFrame.right() - 20 && textBox.bottom() > shownFrame.bottom() - 20);
+    QVERIFY(shownFrame.contains(textBox));
 
     clickOn(textWindow, text->txtWatermarkAplyBtn);
     awaitGone(QStringLiteral("Text Watermark"));

@@ -1,12 +1,14 @@
 // The watermark editors and the list of applied watermarks as the main window drives them:
 // a stand-in player that records its commands, a paused frame in the snapshot folder.
 
+#include "core/appfolders.h"
+#include "core/clinklable.h"
+#include "core/platform.h"
+#include "library/cimportwidget.h"
+#include "libraryfixture.h"
 #include "media/burncommand.h"
 #include "media/cexportimages.h"
-#include "core/appfolders.h"
 #include "shell/mainwindow.h"
-#include "core/platform.h"
-#include "libraryfixture.h"
 #include "testutils.h"
 #include "ui_imagewatermarkdlg.h"
 #include "ui_textwatermarkdlg.h"
@@ -14,7 +16,6 @@
 #include "watermark/ccolorlabel.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
-#include "core/clinklable.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/cwatermarklistwidget.h"
 #include "watermark/gallery.h"
@@ -72,6 +73,7 @@ private slots:
     void failedApplyKeepsEditorOpen();
     void stampsAndFirstPicture();
     void galleryRowsAndPlacement();
+    void dragAndKeysMoveThePicture();
     void addAndDeletePictures();
     void emptyGalleryAppliesNothing();
     void imageRowAndHiddenWatermarkOutOfExport();
@@ -415,24 +417,68 @@ void TestEditors::galleryRowsAndPlacement()
     }
     QCOMPARE(cells, QList<QPoint>({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}));
 
+    // Placed on the 320 x 240 video, in its pixels.
     QTest::mouseClick(thumbnails.first(), Qt::LeftButton);
     image()->imgP9->click();
-    QCOMPARE(window->imagePosition(), QPoint(400, 370));
+    QCOMPARE(window->imagePosition(), QPoint(220, 190));
     image()->imgXBox->setValue(10);
     image()->imgYBox->setValue(5);
-    QCOMPARE(window->imagePosition(), QPoint(410, 365));
-    QCOMPARE(preview->currentImageWatermark()->position(), QPoint(410, 365));
-    // Pushed no further right than keeps 40 pixels of it on the preview.
+    QCOMPARE(window->imagePosition(), QPoint(230, 185));
+    QCOMPARE(preview->currentImageWatermark()->position(), QPoint(230, 185));
+    // Pushed no further right than keeps 40 pixels of it on the video.
     image()->imgXBox->setValue(300);
     QCOMPARE(image()->imgXBox->value(), 60);
-    QCOMPARE(window->imagePosition(), QPoint(460, 365));
+    QCOMPARE(window->imagePosition(), QPoint(280, 185));
 
     // A picture of another size is placed anew at the same placement.
     QTest::mouseClick(thumbnails.at(1), Qt::LeftButton);
-    QCOMPARE(window->imagePosition(), QPoint(480 + image()->imgXBox->value(), 395));
+    QCOMPARE(window->imagePosition(), QPoint(300 + image()->imgXBox->value(), 215));
     image()->imgWatermarkAplyBtn->click();
     QVERIFY(!window->imageEditor()->isVisible());
     QCOMPARE(preview->appliedWatermarks().size(), 1);
+}
+
+void TestEditors::dragAndKeysMoveThePicture()
+{
+    openImage();
+    QTest::mouseClick(window->galleryThumbnails().first(), Qt::LeftButton);
+    image()->imgP5->click();
+    CWatermark *picture = preview->movableWatermark();
+    QCOMPARE(picture, preview->currentImageWatermark());
+    const QPoint grip = picture->previewBox().center();
+    QVERIFY(!picture->previewBox().isEmpty());
+
+    // The rest of the window waits for the editor; the preview does not.
+    QVERIFY(!child<QWidget>("frame")->isEnabled());
+    QVERIFY(!child<QWidget>("menuBar")->isEnabled());
+    QVERIFY(preview->isEnabled());
+    // As when the user clicks the preview: the main window is active, its shortcuts wait.
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    QProcess *player = window->player();
+    QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier);
+    QTest::qWait(100);
+    QCOMPARE(window->player(), player);
+    QVERIFY(!window->importDialogWidget()->isVisible());
+
+    // 320 video pixels show as 500: a drag of 31 by 16 preview pixels is 20 by 10 on the video.
+    QTest::mousePress(preview, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(preview, grip + QPoint(15, 8));
+    QTest::mouseMove(preview, grip + QPoint(31, 16));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, grip + QPoint(31, 16));
+    QCOMPARE(image()->imgXBox->value(), 20);
+    QCOMPARE(image()->imgYBox->value(), -10);
+    QTest::keyClick(preview, Qt::Key_Left);
+    QTest::keyClick(preview, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(image()->imgXBox->value(), 19);
+    QCOMPARE(image()->imgYBox->value(), -20);
+    QCOMPARE(picture->design().xOffset, 19);
+    QCOMPARE(picture->design().yOffset, -20);
+
+    image()->imgWatermarkAplyBtn->click();
+    QTRY_VERIFY(!window->imageEditor()->isVisible());
+    QVERIFY(child<QWidget>("frame")->isEnabled());
+    QVERIFY(!preview->movableWatermark());
 }
 
 void TestEditors::addAndDeletePictures()

@@ -3,6 +3,7 @@
 #include "watermark/cimagewatermark.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/placement.h"
+#include "watermark/previewscale.h"
 #include "watermark/textrender.h"
 #include "watermark/watermarklabel.h"
 
@@ -66,7 +67,10 @@ private slots:
     void fitPointSize();
     void textOverlayPlacement_data();
     void textOverlayPlacement();
-    void previewPlacement();
+    void previewScale_data();
+    void previewScale();
+    void previewShowsTheOverlay_data();
+    void previewShowsTheOverlay();
     void opacity_data();
     void opacity();
     void rotationTurnsTheBox();
@@ -83,7 +87,7 @@ private:
         preview->waitForOverlayWrites();
         return QImage(overlayFolderPath() + QStringLiteral("/") + watermark->overlayFileName());
     }
-    CTextWatermark *applyText(const QString &text, int placement, int x = 0, int y = 0)
+    CTextWatermark *applyText(const QString &text, int placement, int x = 0, int y = 0, int rotation = 0)
     {
         preview->setImageMode(false);
         preview->createTextWatermark();
@@ -93,6 +97,7 @@ private:
         preview->setPlacement(placement);
         preview->setTextXOffset(x);
         preview->setTextYOffset(y);
+        preview->setTextRotation(rotation);
         if (!preview->commitCurrent().ok)
             return nullptr;
         return preview->newText();
@@ -181,17 +186,106 @@ void TestOverlayRender::textOverlayPlacement()
     QVERIFY(qAbs(text.width() - onPreview.width() * 1920 / 500) < onPreview.width() / 2);
 }
 
-void TestOverlayRender::previewPlacement()
+void TestOverlayRender::previewScale_data()
 {
-    CTextWatermark *watermark = applyText(QStringLiteral("Preview"), 9, 10, 5);
-    QVERIFY(watermark);
-    const QImage canvas = watermark->pixmap().toImage();
-    QCOMPARE(canvas.size(), QSize(500, 420));
-    QCOMPARE(preview->size(), QSize(500, 420));
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("as large as the area") << QSize(500, 420) << QRect(0, 0, 500, 420);
+    QTest::newRow("4:3, bars above and below") << QSize(640, 480) << QRect(0, 22, 500, 375);
+    QTest::newRow("16:9") << QSize(1920, 1080) << QRect(0, 69, 500, 281);
+    QTest::newRow("portrait, bars at the sides") << QSize(1080, 1920) << QRect(132, 0, 236, 420);
+    QTest::newRow("smaller than the area, grown") << QSize(160, 120) << QRect(0, 22, 500, 375);
+    QTest::newRow("a line of pixels") << QSize(16384, 1) << QRect(0, 209, 500, 1);
+    QTest::newRow("size not known yet") << QSize() << QRect(0, 0, 500, 420);
+}
 
-    const QImage text = watermark->textPixmap().toImage();
-    const QPoint at = placementOffset(text.rect(), QRect(0, 0, 500, 420), 9) + QPoint(10, -5);
-    QCOMPARE(inkBox(canvas), inkBox(text).translated(at) & canvas.rect());
+void TestOverlayRender::previewScale()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, shown);
+    const PreviewScale scale = PreviewScale::fit(frame, QSize(500, 420));
+    QCOMPARE(scale.shown, shown);
+    // A video pixel at the frame's far corner lands on the far corner of where it shows.
+    if (!frame.isEmpty())
+        QCOMPARE(scale.toPreview(QPointF(frame.width(), frame.height())),
+                 QPointF(shown.right() + 1, shown.bottom() + 1));
+}
+
+void TestOverlayRender::previewShowsTheOverlay_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<int>("placement");
+    QTest::addColumn<QPoint>("offsets");
+    QTest::addColumn<int>("rotation");
+    QTest::newRow("320x240, text bottom right, moved") << QSize(320, 240) << true << 9 << QPoint(10, 5) << 0;
+    QTest::newRow("320x240, picture top left") << QSize(320, 240) << false << 1 << QPoint(0, 0) << 0;
+    QTest::newRow("640x480, text centre, turned") << QSize(640, 480) << true << 5 << QPoint(-30, -20) << 30;
+    QTest::newRow("640x480, picture pushed past the edge")
+        << QSize(640, 480) << false << 3 << QPoint(40, 0) << 0;
+    QTest::newRow("1920x1080, text top centre, 100 px down")
+        << QSize(1920, 1080) << true << 2 << QPoint(0, -100) << 0;
+    QTest::newRow("1920x1080, picture bottom right")
+        << QSize(1920, 1080) << false << 9 << QPoint(-100, 60) << 0;
+    QTest::newRow("1080x1920, text bottom left") << QSize(1080, 1920) << true << 7 << QPoint(100, 40) << 0;
+    QTest::newRow("1080x1920, picture centre, quarter turn")
+        << QSize(1080, 1920) << false << 5 << QPoint(0, 0) << 90;
+}
+
+// The preview is the overlay the export lays over the video, seen at the size the frame has on
+// the preview: the same place, the same proportion, at every frame size.
+void TestOverlayRender::previewShowsTheOverlay()
+{
+    QFETCH(QSize, frame);
+    QFETCH(bool, text);
+    QFETCH(int, placement);
+    QFETCH(QPoint, offsets);
+    QFETCH(int, rotation);
+
+    preview->setVideoSize(frame.width(), frame.height());
+    CWatermark *watermark = nullptr;
+    if (text) {
+        watermark =
+            applyText(QStringLiteral("Orvantis preview"), placement, offsets.x(), offsets.y(), rotation);
+    } else {
+        const QString picture = home->path() + QStringLiteral("/logo.png");
+        QImage logo(120, 80, QImage::Format_ARGB32);
+        logo.fill(QColor(20, 200, 40));
+        QVERIFY(logo.save(picture));
+        preview->setImageMode(true);
+        preview->createImageWatermark();
+        preview->setPendingImage(picture);
+        preview->setImageRotation(rotation);
+        preview->setPlacement(placement);
+        preview->setImageXOffset(offsets.x());
+        preview->setImageYOffset(offsets.y());
+        QVERIFY(preview->commitCurrent().ok);
+        watermark = preview->newImage();
+    }
+    QVERIFY(watermark);
+
+    const PreviewScale scale = preview->previewScale();
+    QCOMPARE(scale.frame, frame);
+    const double frameAspect = double(frame.width()) / frame.height();
+    QVERIFY(qAbs(double(scale.shown.width()) / scale.shown.height() / frameAspect - 1.0) < 0.01);
+
+    const QRect onVideo = inkBox(writtenOverlay(watermark));
+    QVERIFY(!onVideo.isEmpty());
+    const QRectF expected = scale.toPreview(QRectF(onVideo));
+    const QRect shown = inkBox(watermark->pixmap().toImage());
+    const auto near = [](qreal a, int b) { return qAbs(a - b) <= 2; };
+    QVERIFY2(near(expected.left(), shown.left()) && near(expected.top(), shown.top()) &&
+                 near(expected.right(), shown.right() + 1) && near(expected.bottom(), shown.bottom() + 1),
+             qPrintable(QStringLiteral("on the preview (%1,%2 %3x%4), from the overlay (%5,%6 %7x%8)")
+                            .arg(shown.x())
+                            .arg(shown.y())
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(expected.x())
+                            .arg(expected.y())
+                            .arg(expected.width())
+                            .arg(expected.height())));
+    QCOMPARE(watermark->previewBox(), expected.toAlignedRect() & scale.shown);
 }
 
 void TestOverlayRender::opacity_data()

@@ -93,6 +93,7 @@ public:
                 return;
             titles << box->windowTitle();
             texts << box->text();
+            details << box->detailedText();
             QAbstractButton *button = this->answer == QMessageBox::NoButton ? nullptr : box->button(this->answer);
             if (!button)
                 button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
@@ -104,6 +105,7 @@ public:
 
     QStringList texts;
     QStringList titles;
+    QStringList details;
 
 private:
     QMessageBox::StandardButton answer;

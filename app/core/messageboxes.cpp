@@ -42,14 +42,29 @@ void showNotice(const QString &text)
     showNotice(text, messageBoxTitle());
 }
 
-void showNotice(const QString &text, const QString &title)
+namespace {
+
+void showBox(const QString &text, const QString &title, const QString &details)
 {
     QMessageBox box;
     dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76);}");
     box.setWindowTitle(title);
     box.setText(text);
+    box.setDetailedText(details);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     box.setModal(true);
     box.exec();
+}
+
+} // namespace
+
+void showNotice(const QString &text, const QString &title)
+{
+    showBox(text, title, QString());
+}
+
+void showFailure(const QString &text, const QString &details)
+{
+    showBox(text, messageBoxTitle(), details);
 }

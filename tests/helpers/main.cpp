@@ -7,6 +7,8 @@
 //   overlay <path> <largest file in bytes>
 //       Writes a small watermark's pictures to <path> and beside it as an Apply does, under
 //       the same limit.
+//   folder <path> <largest file in bytes>
+//       Makes <path> ready to take an export, under the same limit.
 //   spawn tied|plain <program> [arguments...]
 //       Starts a tool (tied: as the studio starts its tools), prints "started <pid>" and runs
 //       until killed.
@@ -17,6 +19,7 @@
 
 #include "core/appfolders.h"
 #include "core/childprocess.h"
+#include "core/durablefile.h"
 #include "core/unfinishedfile.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
@@ -38,9 +41,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: orvantis-test-helper library add|remove|update <id> <bytes> | overlay <path> <bytes> | "
-                 "spawn tied|plain <program> [args...] | export <video>\n");
+    std::fprintf(
+        stderr,
+        "usage: orvantis-test-helper library add|remove|update <id> <bytes> | overlay <path> <bytes> | "
+        "folder <path> <bytes> | spawn tied|plain <program> [args...] | export <video>\n");
     return 2;
 }
 
@@ -93,6 +97,13 @@ int writeOverlay(const QString &path, const QString &limitText)
         return usage();
     // On a worker thread, as an Apply writes it.
     return report(waitForWrites({writeOverlayFilesInBackground(overlay, path)}));
+}
+
+int checkFolder(const QString &path, const QString &limitText)
+{
+    if (!limitFileSize(limitText))
+        return usage();
+    return report(prepareWritableFolder(path));
 }
 
 int spawn(QCoreApplication &app, bool tied, const QStringList &command)
@@ -150,6 +161,8 @@ int main(int argc, char **argv)
         return changeLibrary(args.at(1), args.at(2), args.at(3));
     if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
         return writeOverlay(args.at(1), args.at(2));
+    if (args.size() == 3 && args.at(0) == QLatin1String("folder"))
+        return checkFolder(args.at(1), args.at(2));
     if (args.size() >= 3 && args.at(0) == QLatin1String("spawn"))
         return spawn(app, args.at(1) == QLatin1String("tied"), args.mid(2));
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))

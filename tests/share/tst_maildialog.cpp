@@ -314,8 +314,9 @@ void TestMailDialog::failureKeepsTheDialogOpen_data()
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("connection refused") << false << "Error: Connection refused";
-    QTest::newRow("silent server") << true << "Error: No answer from the server";
+    QTest::newRow("connection refused") << false << "Error: 127.0.0.1:PORT: Connection refused";
+    QTest::newRow("silent server")
+        << true << "Error: 127.0.0.1:PORT did not respond: nothing was sent or received for 0.8 s.";
 }
 
 void TestMailDialog::failureKeepsTheDialogOpen()
@@ -327,8 +328,9 @@ void TestMailDialog::failureKeepsTheDialogOpen()
     QTcpServer mute;
     QVERIFY(mute.listen(QHostAddress::LocalHost));
     CMail dialog;
-    dialog.setServerOverride(QStringLiteral("127.0.0.1"),
-                             silent ? QString::number(mute.serverPort()) : closedPort(), 800);
+    const QString port = silent ? QString::number(mute.serverPort()) : closedPort();
+    message.replace(QStringLiteral("PORT"), port);
+    dialog.setServerOverride(QStringLiteral("127.0.0.1"), port, 800);
     Form form;
     // An empty password passes the checks.
     form.password.clear();
@@ -372,8 +374,12 @@ void TestMailDialog::reopeningLetsARunningMailFinish()
     QPointer<CMail> second = window.mailDialogWidget();
     QVERIFY(second && second != first);
     QVERIFY(first && first->isHidden());
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{QStringLiteral("Error: No answer from the server")},
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        watcher.texts,
+        QStringList{
+            QStringLiteral("Error: 127.0.0.1:%1 did not respond: nothing was sent or received for 1.5 s.")
+                .arg(mute.serverPort())},
+        30000);
     QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
 
     // An idle dialog goes at once.

@@ -1,5 +1,6 @@
 #include "youtuberequests.h"
 
+#include "multipart.h"
 #include "servicesettings.h"
 
 #include <QFileInfo>
@@ -41,7 +42,18 @@ QByteArray clientLoginToken(const QByteArray &reply)
     if (lines.isEmpty())
         return {};
     const QList<QByteArray> pieces = lines.last().trimmed().split('=');
-    return pieces.size() < 2 ? QByteArray() : pieces.at(1);
+    if (pieces.size() < 2)
+        return {};
+    // The token goes into the Authorization header: only the characters of a token there
+    // (RFC 7235 token68), so a CR, a quote or a space in a reply can never make a header of it.
+    const QByteArray &token = pieces.at(1);
+    for (const char c : token) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/';
+        if (!ok)
+            return {};
+    }
+    return token;
 }
 
 QByteArray youTubeEntry(const QString &title, const QString &description, const QString &tags)
@@ -75,10 +87,11 @@ QByteArray youTubeBoundary()
 
 QByteArray youTubeUploadBody(const QByteArray &entry, const QByteArray &video)
 {
-    const QByteArray delimiter = "--" + youTubeBoundary() + "\r\n";
-    return delimiter + "Content-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry + delimiter +
-           "Content-Type: video/mpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" + video + "\r\n--" +
-           youTubeBoundary() + "--\r\n";
+    const QByteArray boundary = youTubeBoundary();
+    return multipartPartHead(boundary, {{"Content-Type", "application/atom+xml; charset=UTF-8"}}) + entry +
+           multipartPartHead(boundary,
+                             {{"Content-Type", "video/mpeg"}, {"Content-Transfer-Encoding", "binary"}}) +
+           video + multipartClose(boundary);
 }
 
 QByteArray youTubeSlug(const QString &path)

@@ -29,6 +29,23 @@ bool sessionBusExists()
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
+void writeFile(const QString &application, const QString &group, const QMap<QString, QString> &values)
+{
+    QSettings settings(organisation, application);
+    prepareOwnerOnly(settings);
+    if (!group.isEmpty())
+        settings.beginGroup(group);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().isEmpty())
+            settings.remove(it.key());
+        else
+            settings.setValue(it.key(), it.value());
+    }
+    if (!group.isEmpty())
+        settings.endGroup();
+    syncOwnerOnly(settings);
+}
+
 } // namespace
 
 SecretStore::SecretStore(const QString &application, const QString &group, QObject *parent)
@@ -81,23 +98,6 @@ QString SecretStore::readFile(const QString &key) const
     return settings.value(key).toString();
 }
 
-void SecretStore::writeFile(const QMap<QString, QString> &values)
-{
-    QSettings settings(organisation, application);
-    prepareOwnerOnly(settings);
-    if (!group.isEmpty())
-        settings.beginGroup(group);
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it.value().isEmpty())
-            settings.remove(it.key());
-        else
-            settings.setValue(it.key(), it.value());
-    }
-    if (!group.isEmpty())
-        settings.endGroup();
-    syncOwnerOnly(settings);
-}
-
 void SecretStore::read(const QStringList &keys, QObject *context, ReadDone done)
 {
     QMap<QString, QString> fromFile;
@@ -117,19 +117,22 @@ void SecretStore::read(const QStringList &keys, QObject *context, ReadDone done)
     pending->values = fromFile;
     pending->left = int(keys.size());
     const QPointer<QObject> alive(context);
+    const QPointer<SecretStore> self(this);
     const int generation = writeGeneration;
     for (const QString &key : keys) {
-        auto *job = new QKeychain::ReadPasswordJob(keyringService(), this);
+        // A job owns itself until it has finished: libsecret answers it even after the store,
+        // and the window that asked, have gone.
+        auto *job = new QKeychain::ReadPasswordJob(keyringService());
         job->setKey(key);
-        connect(job, &QKeychain::Job::finished, this,
-                [this, pending, alive, done, key, generation](QKeychain::Job *finished) {
+        connect(job, &QKeychain::Job::finished, job,
+                [self, pending, alive, done, key, generation](QKeychain::Job *finished) {
                     if (finished->error() == QKeychain::NoError)
                         pending->values.insert(
                             key, static_cast<QKeychain::ReadPasswordJob *>(finished)->textData());
                     else if (finished->error() != QKeychain::EntryNotFound)
                         qWarning("The keyring could not be read (%s); the settings file is used.",
                                  qPrintable(finished->errorString()));
-                    if (--pending->left == 0 && alive && generation == writeGeneration)
+                    if (--pending->left == 0 && alive && self && generation == self->writeGeneration)
                         done(pending->values);
                 });
         job->start();
@@ -140,38 +143,42 @@ void SecretStore::write(const QMap<QString, QString> &values)
 {
     ++writeGeneration;
     if (!usesKeyring() || values.isEmpty()) {
-        writeFile(values);
+        writeFile(application, group, values);
         emit written();
         return;
     }
     pendingWrites += int(values.size());
+    const QPointer<SecretStore> self(this);
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QString key = it.key();
         const QString value = it.value();
         QKeychain::Job *job = nullptr;
         if (value.isEmpty()) {
-            job = new QKeychain::DeletePasswordJob(keyringService(), this);
+            job = new QKeychain::DeletePasswordJob(keyringService());
         } else {
-            auto *writeJob = new QKeychain::WritePasswordJob(keyringService(), this);
+            auto *writeJob = new QKeychain::WritePasswordJob(keyringService());
             writeJob->setTextData(value);
             job = writeJob;
         }
         job->setKey(key);
-        connect(job, &QKeychain::Job::finished, this, [this, key, value](QKeychain::Job *finished) {
-            const bool failed = finished->error() != QKeychain::NoError &&
-                                !(value.isEmpty() && finished->error() == QKeychain::EntryNotFound);
-            if (failed) {
-                qWarning("The keyring refused a secret (%s); it is kept in the settings file, readable by "
-                         "you alone.",
-                         qPrintable(finished->errorString()));
-                writeFile({{key, value}});
-            } else {
-                // In the keyring now: no copy stays in a file.
-                writeFile({{key, QString()}});
-            }
-            if (--pendingWrites == 0)
-                emit written();
-        });
+        // The file is put right whether or not the store still lives when the keyring answers.
+        connect(job, &QKeychain::Job::finished, job,
+                [self, application = application, group = group, key, value](QKeychain::Job *finished) {
+                    const bool failed = finished->error() != QKeychain::NoError &&
+                                        !(value.isEmpty() && finished->error() == QKeychain::EntryNotFound);
+                    if (failed) {
+                        qWarning(
+                            "The keyring refused a secret (%s); it is kept in the settings file, readable "
+                            "by you alone.",
+                            qPrintable(finished->errorString()));
+                        writeFile(application, group, {{key, value}});
+                    } else {
+                        // In the keyring now: no copy stays in a file.
+                        writeFile(application, group, {{key, QString()}});
+                    }
+                    if (self && --self->pendingWrites == 0)
+                        emit self->written();
+                });
         job->start();
     }
 }

@@ -53,7 +53,6 @@ signals:
     void written();
 
 private:
-    void writeFile(const QMap<QString, QString> &values);
     QString readFile(const QString &key) const;
 
     QString application;

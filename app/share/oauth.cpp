@@ -61,23 +61,28 @@ void OAuth::setOauthTokenSecret(const QByteArray &value)
     tokenSecret = oauthNormalizedValue(value);
 }
 
-void OAuth::parseTokens(const QByteArray &reply)
+OAuthTokenPair oauthTokenReply(const QByteArray &reply)
 {
-    QByteArray newToken;
-    QByteArray newSecret;
-    for (const QByteArray &pair : reply.split('&')) {
-        const int equals = pair.indexOf('=');
-        const QByteArray name = pair.left(equals);
+    OAuthTokenPair pair;
+    for (const QByteArray &item : reply.split('&')) {
+        const int equals = item.indexOf('=');
+        const QByteArray name = item.left(equals);
         // A form-encoded value: "+" is a space.
         const QByteArray value =
-            equals < 0 ? QByteArray() : QByteArray(pair.mid(equals + 1)).replace('+', "%20");
+            equals < 0 ? QByteArray() : QByteArray(item.mid(equals + 1)).replace('+', "%20");
         if (name == "oauth_token")
-            newToken = value;
+            pair.token = oauthNormalizedValue(value);
         else if (name == "oauth_token_secret")
-            newSecret = value;
+            pair.secret = oauthNormalizedValue(value);
     }
-    setOauthToken(newToken);
-    setOauthTokenSecret(newSecret);
+    return pair;
+}
+
+void OAuth::parseTokens(const QByteArray &reply)
+{
+    const OAuthTokenPair pair = oauthTokenReply(reply);
+    token = pair.token;
+    tokenSecret = pair.secret;
 }
 
 QByteArray OAuth::methodName(HttpMethod method)

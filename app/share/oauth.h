@@ -67,6 +67,14 @@ private:
 
 // RFC 3986 percent-encoding: letters, digits and "-._~" stay, every other byte becomes "%XX".
 QByteArray oauthPercentEncode(const QByteArray &bytes);
+// The token pair of a form-encoded token reply (oauth_token, oauth_token_secret), each
+// normalised by oauthNormalizedValue; a name the reply lacks gives an empty value.
+struct OAuthTokenPair
+{
+    QByteArray token;
+    QByteArray secret;
+};
+OAuthTokenPair oauthTokenReply(const QByteArray &reply);
 // `encoded` decoded and percent-encoded again: the one form in which tokens are kept.
 QByteArray oauthNormalizedValue(const QByteArray &encoded);
 // HMAC-SHA1 of `message` under `key` (RFC 2104), the raw 20-byte digest.

@@ -13,6 +13,18 @@ QByteArray formValue(const QString &text)
     return text.toUtf8().toPercentEncoding("@");
 }
 
+// RFC 7235 token68 without its trailing "=": what an Authorization header's token may hold.
+bool isToken68(const QByteArray &token)
+{
+    for (const char c : token) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 QByteArray xmlText(const QString &text)
 {
     return text.toHtmlEscaped().toUtf8();
@@ -44,16 +56,10 @@ QByteArray clientLoginToken(const QByteArray &reply)
     const QList<QByteArray> pieces = lines.last().trimmed().split('=');
     if (pieces.size() < 2)
         return {};
-    // The token goes into the Authorization header: only the characters of a token there
-    // (RFC 7235 token68), so a CR, a quote or a space in a reply can never make a header of it.
+    // The token goes into the Authorization header: only the characters of a token there,
+    // so a CR, a quote or a space in a reply can never make a header of it.
     const QByteArray &token = pieces.at(1);
-    for (const char c : token) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/';
-        if (!ok)
-            return {};
-    }
-    return token;
+    return isToken68(token) ? token : QByteArray();
 }
 
 QByteArray youTubeEntry(const QString &title, const QString &description, const QString &tags)
@@ -112,9 +118,12 @@ QNetworkRequest youTubeUploadRequest(const QUrl &uploads, const QByteArray &toke
 {
     QNetworkRequest request(withPath(uploads, QStringLiteral("/feeds/api/users/default/uploads")));
     request.setRawHeader("Host", hostHeader(uploads));
-    request.setRawHeader("Authorization", "GoogleLogin auth=" + token);
+    // A token or key read back from a settings file is the file's: one that could end its
+    // header line is not sent.
+    request.setRawHeader("Authorization", "GoogleLogin auth=" + (isToken68(token) ? token : QByteArray()));
     request.setRawHeader("GData-Version", "2");
-    request.setRawHeader("X-GData-Key", "key=" + developerKey);
+    request.setRawHeader("X-GData-Key",
+                         "key=" + (isSafeHeaderValue(developerKey) ? developerKey : QByteArray()));
     request.setRawHeader("Slug", youTubeSlug(path));
     request.setRawHeader("Content-Type", "multipart/related; boundary=\"" + youTubeBoundary() + "\"");
     request.setRawHeader("Connection", "close");

@@ -490,6 +490,13 @@ void TestShareRequests::youTubeBodyAndHeaders()
                                    "4321"};
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(request.rawHeader(names.at(i)), values.at(i));
+
+    // A token or key from a tampered settings file never ends its header line.
+    const QNetworkRequest tampered =
+        youTubeUploadRequest(QUrl(QStringLiteral("https://uploads.example.test")), "T0\r\nX-Evil: 1",
+                             "Dev\nKey", QStringLiteral("clip.avi"), 1);
+    QCOMPARE(tampered.rawHeader("Authorization"), QByteArray("GoogleLogin auth="));
+    QCOMPARE(tampered.rawHeader("X-GData-Key"), QByteArray("key="));
 }
 
 void TestShareRequests::youTubeSlug_data()

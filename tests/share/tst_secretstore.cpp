@@ -2,10 +2,14 @@
 // the Secret Service (and no file at all) when one does. The keyring half runs on a private
 // bus with a keyring of its own (withkeyring.sh); elsewhere it is skipped.
 
+#include "share/cfacebook.h"
 #include "share/cmail.h"
+#include "share/httpclient.h"
 #include "share/secretstore.h"
+#include "share/youtubeuploader.h"
 
 #include "dialogcontrols.h"
+#include "httptestserver.h"
 #include "testutils.h"
 
 #include <QCheckBox>
@@ -13,6 +17,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -81,6 +87,8 @@ private slots:
     void keyringHoldsWhatIsWritten();
     void keyringTakesOverWhatAFileHeld();
     void mailPasswordInNoFile();
+    void youTubeAccountInNoFile();
+    void facebookTokenInNoFile();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -96,7 +104,7 @@ void TestSecretStore::cleanup()
     SecretStore::setPolicy(qEnvironmentVariable("ORVANTIS_SECRETS") == QLatin1String("file")
                                ? SecretStore::Policy::FileOnly
                                : SecretStore::Policy::Auto);
-    for (const char *application : {"Test", "Mail"})
+    for (const char *application : {"Test", "Mail", "YouTube", "Facebook", "Services"})
         QSettings(QStringLiteral("orvantis"), QLatin1String(application)).clear();
 }
 
@@ -244,6 +252,71 @@ void TestSecretStore::mailPasswordInNoFile()
     button(&again, "sendBtn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(keyringValue(QStringLiteral("orvantis/Mail"), QStringLiteral("pass")).isEmpty(),
                              20000);
+}
+
+void TestSecretStore::youTubeAccountInNoFile()
+{
+    REQUIRE_KEYRING();
+    HttpTestServer server;
+    QVERIFY(server.isRunning());
+    server.route("POST", "/youtube/accounts/ClientLogin", 200, "SID=s\nAuth=T0ken\n");
+    server.route("POST", "/feeds/api/users/default/uploads", 201, "<entry/>");
+    setServiceSetting("youTubeAccounts", server.address().toString());
+    setServiceSetting("youTubeUploads", server.address().toString());
+    const QString video = home->path() + QStringLiteral("/clip.mp4");
+    QVERIFY(writeFile(video, "video"));
+    {
+        YoutubeUploader dialog;
+        dialog.refreshAccountState();
+        dialog.show();
+        button(&dialog, "newAuthBtn")->click();
+        line(&dialog, "unameLEdit")->setText(QStringLiteral("ann@example.com"));
+        line(&dialog, "passLEdit")->setText(password);
+        button(&dialog, "authBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(keyringValue(QStringLiteral("orvantis/YouTube"), QStringLiteral("auth")),
+                                  QStringLiteral("T0ken"), 20000);
+    }
+    QCOMPARE(keyringValue(QStringLiteral("orvantis/YouTube"), QStringLiteral("password")), password);
+    QCOMPARE(filesHolding(home->path(), password), QStringList());
+    QCOMPARE(filesHolding(home->path(), QStringLiteral("T0ken")), QStringList());
+
+    // The next opening uploads with the token the keyring hands back.
+    YoutubeUploader again;
+    again.refreshAccountState();
+    again.setUploadFiles({video});
+    again.show();
+    QTRY_COMPARE_WITH_TIMEOUT(again.authToken(), QByteArray("T0ken"), 20000);
+    line(&again, "titleLEdit")->setText(QStringLiteral("t"));
+    ModalWatcher watcher(QMessageBox::No);
+    button(&again, "uploadBtn")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.texts.size(), 1, 20000);
+    QCOMPARE(requestHeader(server.request(2), "Authorization"), QByteArray("GoogleLogin auth=T0ken"));
+    button(&again, "removeAuthBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        keyringValue(QStringLiteral("orvantis/YouTube"), QStringLiteral("auth")).isEmpty(), 20000);
+}
+
+void TestSecretStore::facebookTokenInNoFile()
+{
+    REQUIRE_KEYRING();
+    // The login's end hands the token to the keyring; the dialog shows the account once the
+    // keyring has answered.
+    int error = 0;
+    QVERIFY(HttpClient::instance()->finishedNetWorkSlot(
+        {QUrl(QStringLiteral("https://www.facebook.com/connect/login_success.html#access_token=FbT0ken")),
+         QNetworkReply::NoError, QStringLiteral("text/html")},
+        error));
+    HttpClient::instance()->clearLoginFlag();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        keyringValue(QStringLiteral("orvantis/Facebook"), QStringLiteral("access_token")),
+        QStringLiteral("FbT0ken"), 20000);
+    QCOMPARE(filesHolding(home->path(), QStringLiteral("FbT0ken")), QStringList());
+    CFacebook dialog;
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&dialog, "lblWelcome")->text(), QStringLiteral("Authorized"),
+                              20000);
+    button(&dialog, "btnRemoveAuth")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        keyringValue(QStringLiteral("orvantis/Facebook"), QStringLiteral("access_token")).isEmpty(), 20000);
 }
 
 QTEST_MAIN(TestSecretStore)

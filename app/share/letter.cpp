@@ -74,7 +74,14 @@ QString messageDate(const QDateTime &now)
                .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool offersStartTls(const QList<QByteArray> &lines)
+} // namespace
+
+bool smtpReplyEndsWith(const QByteArray &line)
+{
+    return line.size() < 4 || line.at(3) != '-';
+}
+
+bool smtpOffersStartTls(const QList<QByteArray> &lines)
 {
     for (const QByteArray &line : lines) {
         if (line.mid(4).trimmed().toUpper() == "STARTTLS")
@@ -82,8 +89,6 @@ bool offersStartTls(const QList<QByteArray> &lines)
     }
     return false;
 }
-
-} // namespace
 
 Letter::Letter(const SmtpAuthData &authData, QObject *parent)
     : QObject(parent)
@@ -397,7 +402,7 @@ void Letter::on_read()
         while (!complete && socket->canReadLine()) {
             const QByteArray line = socket->readLine();
             replyLines.append(line);
-            complete = line.size() < 4 || line.at(3) != '-';
+            complete = smtpReplyEndsWith(line);
         }
         if (!complete)
             return;
@@ -423,7 +428,7 @@ void Letter::handleReply(const QByteArray &reply, const QList<QByteArray> &lines
             // The password goes out after TLS only, unless the user chose a server without it:
             // an attacker on the way could strip the STARTTLS offer and read it.
             if (!socket->isEncrypted() && auth.startTls) {
-                if (!offersStartTls(lines))
+                if (!smtpOffersStartTls(lines))
                     return fail(QStringLiteral("Error: %1 does not offer STARTTLS, so the password was not "
                                                "sent. The server, or someone between it and you, refuses "
                                                "encryption.")

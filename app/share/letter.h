@@ -16,6 +16,12 @@
 class QSslSocket;
 class QTextCodec;
 
+// The readers of a server's replies, apart from the socket. A reply is its lines, each with
+// its line end; the line without "-" after its code is its last.
+bool smtpReplyEndsWith(const QByteArray &line);
+// Whether an EHLO reply names the STARTTLS extension.
+bool smtpOffersStartTls(const QList<QByteArray> &lines);
+
 // One e-mail message and its delivery to an SMTP server: a plain-text body, optionally files
 // as base64 attachments, names and subject as encoded words; AUTH LOGIN only after TLS
 // (implicit, or STARTTLS, which a server must then offer), unless the account explicitly

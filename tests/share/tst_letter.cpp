@@ -166,6 +166,8 @@ private slots:
     void header();
     void contentEndsLinesWithCrLfAndDoublesDots();
 
+    void startTlsOffer_data();
+    void startTlsOffer();
     void refusedInput_data();
     void refusedInput();
     void dialogue_data();
@@ -231,6 +233,35 @@ void TestLetter::receivers()
     QCOMPARE(letter.blindCopyReceivers(), expected);
     if (!reports.isEmpty())
         QCOMPARE(::reports(spy), QStringList{"1:blind carbon copy not valid"});
+}
+
+void TestLetter::startTlsOffer_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("among others") << QByteArray("250-mail.test\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n")
+                                  << true;
+    QTest::newRow("last line, lower case") << QByteArray("250-mail.test\r\n250 starttls\r\n") << true;
+    QTest::newRow("not offered") << QByteArray("250-mail.test\r\n250 AUTH LOGIN\r\n") << false;
+    QTest::newRow("a longer name") << QByteArray("250-mail.test\r\n250 STARTTLSX\r\n") << false;
+    QTest::newRow("in the greeting text") << QByteArray("250 mail.test STARTTLS welcome\r\n") << false;
+}
+
+void TestLetter::startTlsOffer()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, offered);
+
+    QList<QByteArray> lines;
+    for (const QByteArray &line : reply.split('\n')) {
+        if (!line.isEmpty())
+            lines << line + '\n';
+    }
+    QCOMPARE(smtpOffersStartTls(lines), offered);
+    // Only the last line ends the reply.
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QCOMPARE(smtpReplyEndsWith(lines.at(i)), i == lines.size() - 1);
 }
 
 void TestLetter::refusedInput_data()

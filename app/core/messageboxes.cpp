@@ -18,7 +18,7 @@ void dress(QMessageBox &box, const char *styleSheet)
 
 QString messageBoxTitle()
 {
-    return QStringLiteral("Ferravel Video Vizodiz");
+    return QStringLiteral("Orvantis");
 }
 
 int askYesNo(QWidget *parent, const QString &text)

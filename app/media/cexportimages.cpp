@@ -53,7 +53,7 @@ bool askOverwrite(QWidget *parent, const QString &output, int fieldsHeight)
     // Framed: it has the export dialog's colour and, without a window manager, no title bar.
     box.setStyleSheet(QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);"
                                      " border: 1px solid rgb(150, 150, 150);}"));
-    box.setWindowTitle(QStringLiteral("Ferravel"));
+    box.setWindowTitle(messageBoxTitle());
     box.setText(output + QStringLiteral(" already exists.\n\nDo you want to overwrite it?"));
     box.addButton(QMessageBox::Yes);
     QPushButton *no = box.addButton(QMessageBox::No);

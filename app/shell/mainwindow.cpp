@@ -553,7 +553,7 @@ void MainWindow::on_kestrelviewBtn_clicked()
 void MainWindow::on_exportBtn_clicked()
 {
     if (!currentTile) {
-        showNotice(QStringLiteral("Please select video to porcess"));
+        showNotice(QStringLiteral("Please select a video to process"));
         return;
     }
     exportDialog->setVideoSizeKb(int(currentTile->sizeText().toFloat() * 1024.0f));

@@ -91,7 +91,7 @@ void TestMainWindow::cleanup()
 void TestMainWindow::windowAndToolbar()
 {
     MainWindow window;
-    QCOMPARE(window.windowTitle(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvantis"));
     QCOMPARE(window.minimumSize(), QSize(1023, 678));
     QCOMPARE(window.maximumSize(), QSize(1023, 678));
     QCOMPARE(window.objectName(), QStringLiteral("this"));
@@ -205,7 +205,7 @@ void TestMainWindow::emptyLibraryDisablesControls()
     // Export with nothing selected says so instead of opening.
     ModalWatcher watcher;
     window.on_exportBtn_clicked();
-    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Please select video to porcess")});
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Please select a video to process")});
 }
 
 void TestMainWindow::tilesShowTheirVideos()

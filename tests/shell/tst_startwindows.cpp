@@ -347,13 +347,13 @@ void TestStartWindows::aboutShowsNameVersionAndNotice()
     QCOMPARE(titleBarHints(about), Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     QCOMPARE(about.objectName(), QStringLiteral("this"));
     QCOMPARE(about.styleSheet(), darkStyleSheet);
-    QCOMPARE(about.windowTitle(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(about.windowTitle(), QStringLiteral("Orvantis"));
     QCOMPARE(about.minimumSize(), QSize(380, 158));
     QCOMPARE(about.maximumSize(), QSize(380, 158));
 
     auto *name = child<QLabel>(about, "lblApp");
     QVERIFY(name);
-    QCOMPARE(name->text(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(name->text(), QStringLiteral("Orvantis"));
     QCOMPARE(name->font().pointSize(), 11);
     QCOMPARE(child<QLabel>(about, "lblBuildDate")->text(), QStringLiteral("Version : " ORVANTIS_VERSION));
 

@@ -307,6 +307,20 @@ void CImportWidget::onTreeItemClick(const QModelIndex &index)
     clearAllButton->setEnabled(true);
 }
 
+void CImportWidget::openFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return;
+    const QModelIndex index = fileModel->index(folder.absoluteFilePath());
+    if (!index.isValid())
+        return;
+    treeView->setCurrentIndex(index);
+    treeView->expand(index);
+    treeView->scrollTo(index);
+    onTreeItemClick(index);
+}
+
 void CImportWidget::removeTiles()
 {
     for (videoLoader *tile : std::as_const(tiles)) {

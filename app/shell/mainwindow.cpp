@@ -483,17 +483,6 @@ void MainWindow::on_importBtn_clicked()
     importDialog->show();
 }
 
-void MainWindow::on_kestrelviewBtn_clicked()
-{
-    if (deviceBrowserProcess) {
-        deviceBrowserProcess->close();
-        deviceBrowserProcess->deleteLater();
-    }
-    deviceBrowserProcess = new QProcess(this);
-    deviceBrowserProcess->setProcessChannelMode(QProcess::MergedChannels);
-    deviceBrowserProcess->start(programFolderPath() + QStringLiteral("/Kestrelview"), {});
-}
-
 void MainWindow::on_exportBtn_clicked()
 {
     if (!currentTile) {

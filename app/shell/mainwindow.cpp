@@ -28,7 +28,6 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -752,11 +751,6 @@ void MainWindow::on_actionTwitter_triggered() { on_twitBtn_clicked(); }
 void MainWindow::on_actionQuick_Start_Guide_triggered()
 {
     Wizard::runQuickStartGuide();
-}
-
-void MainWindow::on_actionONline_Tutorials_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://orvantis.example.org/tutorials")));
 }
 
 void MainWindow::on_actionAbout_Orvantis_triggered()

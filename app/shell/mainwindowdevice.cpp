@@ -10,14 +10,14 @@
 
 namespace {
 
-const QString noDeviceText = QStringLiteral(
-    "No camera, phone or memory card is connected.\n\n"
-    "To import from one:\n"
-    "- a camera or phone: connect it with its USB cable and switch it on; unlock a phone and "
-    "choose \"File transfer\" when it asks what the USB connection is for;\n"
-    "- a memory card: insert it into the card reader.\n\n"
-    "Once the computer has opened it, it appears under /media or in the file manager. "
-    "Then press Device again.");
+const QString noDeviceText =
+    QStringLiteral("No camera, phone or memory card is connected.\n\n"
+                   "To import from one:\n"
+                   "- a camera or phone: connect it with its USB cable and switch it on; unlock a phone and "
+                   "choose \"File transfer\" when it asks what the USB connection is for;\n"
+                   "- a memory card: insert it into the card reader.\n\n"
+                   "Once the computer has opened it, it appears under /media or in the file manager. "
+                   "Then press Device again.");
 
 } // namespace
 

@@ -69,6 +69,11 @@ QString unfinishedFolderPath()
     return inDataFolder(".unfinished");
 }
 
+QString recoveryProjectPath()
+{
+    return inDataFolder("recovery.wlt");
+}
+
 QString cameraRollPath()
 {
     const QString path = cameraRollFolderPath();

@@ -19,6 +19,8 @@ QString cameraRollPath();
 QString cameraRollFolderPath();
 // Records of tool outputs still being written (hidden; made when the first one is).
 QString unfinishedFolderPath();
+// The watermarks applied when the studio last closed (or died), kept for the next start.
+QString recoveryProjectPath();
 // The export folder in native separators, as shown in the export dialog.
 QString defaultExportFolder();
 

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -52,7 +53,27 @@ QString programFolderPath()
 
 QString toolFolderPath()
 {
-    return programFolderPath() + QStringLiteral("/watermarkimage");
+    return toolFolderPathFor(programFolderPath());
+}
+
+QString toolFolderPathFor(const QString &programFolder)
+{
+    // The build states where `cmake --install` puts the tool folder, relative to bin/.
+    const QString installed =
+        QDir::cleanPath(programFolder + QStringLiteral("/") + QStringLiteral(ORVANTIS_INSTALLED_TOOL_FOLDER));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return programFolder + QStringLiteral("/watermarkimage");
+}
+
+QString applicationId()
+{
+    return QStringLiteral(ORVANTIS_APP_ID);
+}
+
+QString applicationVersion()
+{
+    return QStringLiteral(ORVANTIS_VERSION);
 }
 
 QString ffmpegProgram()

@@ -22,8 +22,18 @@ QString dataRootPath();
 QString dataFolderPath();
 // The folder of the running program.
 QString programFolderPath();
-// The tool folder beside the program, where a bundled ffmpeg may be placed.
+// The tool folder, where a private ffmpeg may be placed: toolFolderPathFor(programFolderPath()).
 QString toolFolderPath();
+// The tool folder of a program in `programFolder`: the installed one (libexec/orvantis/watermarkimage
+// beside the bin/ folder, which may hold no folders) when it exists, otherwise "watermarkimage"
+// beside the program, as in the build folder.
+QString toolFolderPathFor(const QString &programFolder);
+
+// The reverse-DNS id the desktop knows the studio by: its .desktop file, icon and AppStream
+// entry. The recorder's desktop entry is this id + ".WebCam".
+QString applicationId();
+// This release, as --version, the about box and the package say it.
+QString applicationVersion();
 
 // The ffmpeg to start: the tool folder's copy when present, else the one on PATH.
 QString ffmpegProgram();

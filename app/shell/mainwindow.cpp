@@ -53,7 +53,8 @@ CLibraryLabel *firstSelected(const QList<CLibraryLabel *> &tiles)
     return found == tiles.end() ? nullptr : *found;
 }
 
-const QString replaceQuestion = QStringLiteral("It will remove your all applied settings,Do you want to continue ?");
+const QString replaceQuestion =
+    QStringLiteral("This removes all applied watermarks. Do you want to continue?");
 
 } // namespace
 
@@ -81,6 +82,8 @@ MainWindow::MainWindow(QWidget *parent)
     }
     // What a studio that died during a write left behind goes before anything is shown.
     removeUnfinishedFiles();
+    if (QFile recovery(recoveryProjectPath()); recovery.open(QIODevice::ReadOnly))
+        recoveryAtStart = recovery.readAll();
     programDir = QDir(programFolderPath());
     unpackCompanionBundles(programDir);
 
@@ -168,6 +171,7 @@ void MainWindow::initMainWindow()
     // Told once the window is up, so the message has a window to belong to.
     if (!startupMessages.isEmpty())
         QTimer::singleShot(0, this, [this] { showNotice(startupMessages.join(QStringLiteral("\n\n"))); });
+    QTimer::singleShot(0, this, &MainWindow::offerRecovery);
 }
 
 void MainWindow::runKestrelviewProcess()
@@ -228,9 +232,15 @@ void MainWindow::rebuildPanel(Panel panel)
     QVBoxLayout *layout = library ? ui->LibLayout : ui->AlbumLayout;
     QList<CLibraryLabel *> &tiles = library ? libraryTiles : albumTiles;
 
+    // With watermarks applied, the video they belong to stays current through a rebuild (an
+    // import, an export into the album) whenever it is still listed.
+    const bool keepCurrent = watermarksApplied() && tiles.contains(currentTile.data());
+    const QString currentId = currentTile ? currentTile->id() : QString();
     emptyLayout(layout);
-    preview->clear();
-    preview->hide();
+    if (!keepCurrent) {
+        preview->clear();
+        preview->hide();
+    }
 
     reportLibraryProblem(parser.readList(library ? LibraryList : AlbumList));
     tiles.clear();
@@ -248,11 +258,26 @@ void MainWindow::rebuildPanel(Panel panel)
         connect(tile, &CLibraryLabel::libSelectedPlay, this, library ? &MainWindow::playLib : &MainWindow::playAlbum);
         layout->insertWidget(i, tile);
         tiles.append(tile);
+        if (keepCurrent) {
+            if (!currentTile && tile->id() == currentId && tile->filePath() == currentVideoPath) {
+                tile->setSelected(true);
+                currentTile = tile;
+            }
+            continue;
+        }
         // The first library tile becomes current; the first album tile only when the
         // library has none.
         if (i == 0 && (library || ui->LibLayout->count() <= 1)) {
             tile->setSelected(true);
             selectTile(tile);
+        }
+    }
+    // The video the watermarks were drawn for is gone from the list.
+    if (keepCurrent && !currentTile) {
+        clearAllWatermarks();
+        if (!tiles.isEmpty() && (library || ui->LibLayout->count() <= 1)) {
+            tiles.first()->setSelected(true);
+            selectTile(tiles.first());
         }
     }
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -275,8 +300,13 @@ bool MainWindow::confirmRemovingWatermarks()
 
 bool MainWindow::confirmDroppingWatermarks(CLibraryLabel *tile)
 {
-    if (confirmRemovingWatermarks())
+    // The same video again: its watermarks still fit it.
+    if (tile->filePath() == currentVideoPath)
         return true;
+    if (confirmRemovingWatermarks()) {
+        clearAllWatermarks();
+        return true;
+    }
     tile->setSelected(false);
     if (currentTile)
         currentTile->setSelected(true);
@@ -351,6 +381,14 @@ void MainWindow::playAlbum(CLibraryLabel *tile)
 
 void MainWindow::exportAlbum(const QString &)
 {
+    if (watermarksApplied()) {
+        // The watermarks stay on the video they were made for, ready for another export; the
+        // album shows the new video at its end.
+        showAlbum();
+        if (!albumTiles.isEmpty())
+            ui->scrollArea_3->ensureWidgetVisible(albumTiles.last());
+        return;
+    }
     on_stopBtn_clicked();
     showAlbum();
     if (albumTiles.isEmpty())
@@ -373,6 +411,24 @@ void MainWindow::clearAllWatermarks()
     preview->removeTextWatermarks();
     preview->discardNewText();
     preview->discardNewImage();
+    keepRecovery();
+}
+
+void MainWindow::on_actionRemove_all_watermarks_triggered()
+{
+    if (!watermarksApplied()) {
+        showNotice(QStringLiteral("There are no applied watermarks to remove."));
+        return;
+    }
+    if (askYesNo(this, replaceQuestion) != AnswerYes)
+        return;
+    clearAllWatermarks();
+    // As when the list's last x goes: the paused video plays on.
+    setPlayControlsEnabled(true);
+    ui->exportBtn->setEnabled(false);
+    preview->hideAll();
+    playing = false;
+    togglePause();
 }
 
 void MainWindow::startSizeProbe()
@@ -501,14 +557,12 @@ void MainWindow::on_exportBtn_clicked()
     videoLoaded = false;
     setWatermarkControlsEnabled();
     exportDialog->exec();
-    if (exportDialog->isCreateAlbum()) {
-        clearAllWatermarks();
-    } else {
-        videoLoaded = wasLoaded && playerProcess;
-        setWatermarkControlsEnabled();
-        ui->exportBtn->setEnabled(exportWasEnabled);
-        setVideoControlsEnabled(!currentVideoPath.isEmpty());
-    }
+    // The watermarks stay, whatever became of the export: another format or another try
+    // needs them again.
+    videoLoaded = wasLoaded && playerProcess;
+    setWatermarkControlsEnabled();
+    ui->exportBtn->setEnabled(exportWasEnabled && watermarksApplied());
+    setVideoControlsEnabled(!currentVideoPath.isEmpty());
 }
 
 
@@ -702,7 +756,11 @@ void MainWindow::on_stopBtn_clicked()
         ui->viewWdgt->updateGeometry();
     }
     setWatermarkControlsEnabled();
-    clearAllWatermarks();
+    // Stop ends playback only: applied watermarks stay, on the frame they were made on.
+    if (!watermarksApplied())
+        preview->clearFrame();
+    else
+        ui->exportBtn->setEnabled(true);
     playing = false;
 }
 

@@ -4,6 +4,7 @@
 #include "library/videosizeprobe.h"
 #include "library/xmlparser.h"
 #include "watermark/cimagewatermarklabel.h"
+#include "watermark/watermarkdesign.h"
 
 #include <QColor>
 #include <QDir>
@@ -174,6 +175,7 @@ public slots:
     void on_actionTwitter_triggered();
     void on_actionSave_Watermark_triggered();
     void on_actionLoad_Watermark_triggered();
+    void on_actionRemove_all_watermarks_triggered();
 
     // Imports the recorder's camera roll into the library, then removes it.
     void importCameraRoll();
@@ -317,6 +319,14 @@ private:
     bool commitCurrentWatermark(CEditorDialog *editor, bool editing);
     // Lets overlays still being written land and removes the pictures of loaded projects.
     void closeWatermarkProjects();
+    // The applied watermarks as a project, at the frame size they were drawn for.
+    Outcome appliedProject(WatermarkProject &project) const;
+    // Keeps the applied watermarks in the recovery project after every change (or removes it
+    // when none are left), so that neither closing nor a crash loses them.
+    void keepRecovery();
+    // At start: offers to put the watermarks of the recovery project back on their video.
+    void offerRecovery();
+    void restoreRecovery(const QString &video, const QSize &frame);
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;
@@ -379,6 +389,10 @@ private:
     QPointer<CRotate> rotateDialog;
     // The rotation window is on its way (the 500 ms after the button).
     bool rotatePending = false;
+
+    bool recoveryProblemShown = false;
+    // The recovery project as the last run left it, read before this run writes its own.
+    QByteArray recoveryAtStart;
 
     CWebcamServer *webcamServer = nullptr;
     qint64 webCamPid = 0;

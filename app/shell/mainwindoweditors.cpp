@@ -26,6 +26,7 @@
 #include "watermark/textwatermarkdlg.h"
 #include "watermark/watermarklabel.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTimer>
@@ -492,6 +493,9 @@ void MainWindow::addRow(CWatermarkListWidget *row)
         connect(preview, &watermarkLabel::updateImageWatermarkLayout, row, &CWatermarkListWidget::updateWatermarkImage);
     }
     ui->watermarkLayout->addWidget(row);
+    // A watermark ticked off stays off after a restart too.
+    connect(row->enableBox(), &QCheckBox::stateChanged, this, &MainWindow::keepRecovery,
+            Qt::QueuedConnection);
 }
 
 bool MainWindow::commitCurrentWatermark(CEditorDialog *editor, bool editing)
@@ -515,6 +519,7 @@ bool MainWindow::commitCurrentWatermark(CEditorDialog *editor, bool editing)
     }
     editorSettled = true;
     ui->exportBtn->setEnabled(true);
+    keepRecovery();
     return true;
 }
 
@@ -837,6 +842,7 @@ void MainWindow::removeWatermark(CWatermarkListWidget *row, CTextWatermark *text
     // The row's own cross button is still on the stack.
     row->deleteLater();
     preview->removeWatermarkFromPreview(image, text);
+    keepRecovery();
     if (watermarksApplied())
         return;
     setPlayControlsEnabled(true);

@@ -20,9 +20,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -130,9 +136,9 @@ void MainWindow::on_actionLoad_Watermark_triggered()
         showNotice(loaded.message);
 }
 
-Outcome MainWindow::saveWatermarkProject(const QString &path) const
+Outcome MainWindow::appliedProject(WatermarkProject &project) const
 {
-    WatermarkProject project;
+    project = WatermarkProject();
     for (const CWatermark *watermark : preview->appliedWatermarks()) {
         const WatermarkDesign design = designOf(watermark);
         if (!design.isText && design.picture.isNull())
@@ -150,7 +156,115 @@ Outcome MainWindow::saveWatermarkProject(const QString &path) const
         return Outcome::failure(QStringLiteral("There are no applied watermarks to save yet."));
     if (project.frame.isEmpty())
         project.frame = preview->currentVideoSize();
+    return Outcome::success();
+}
+
+Outcome MainWindow::saveWatermarkProject(const QString &path) const
+{
+    WatermarkProject project;
+    if (const Outcome made = appliedProject(project); !made)
+        return made;
     return saveProject(path, project);
+}
+
+void MainWindow::keepRecovery()
+{
+    const QString path = recoveryProjectPath();
+    WatermarkProject project;
+    if (!watermarksApplied() || !appliedProject(project)) {
+        QFile::remove(path);
+        return;
+    }
+    // A project file like any other, which also names the video it belongs to.
+    QJsonObject document = QJsonDocument::fromJson(projectDocument(project)).object();
+    document.insert(QStringLiteral("video"), currentVideoPath);
+    const Outcome kept =
+        writeFileDurably(path, QJsonDocument(document).toJson(), QStringLiteral("recovery project"));
+    if (!kept && !recoveryProblemShown) {
+        recoveryProblemShown = true;
+        showNotice(QStringLiteral("Orvantis could not keep a copy of your watermarks for its next start. %1")
+                       .arg(kept.message));
+    }
+}
+
+void MainWindow::offerRecovery()
+{
+    // Only what the last run left, and only onto a studio that has no watermarks of its own yet.
+    const QByteArray document = std::exchange(recoveryAtStart, QByteArray());
+    if (document.isEmpty() || watermarksApplied())
+        return;
+    const QString path = recoveryProjectPath();
+    WatermarkProject project;
+    const QString video =
+        QJsonDocument::fromJson(document).object().value(QStringLiteral("video")).toString();
+    if (!readProjectDocument(document, path, project) || video.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    const QList<CLibraryLabel *> tiles = libraryTiles + albumTiles;
+    const bool listed = std::any_of(tiles.begin(), tiles.end(), [&video](const CLibraryLabel *tile) {
+        return tile->filePath() == video;
+    });
+    if (!listed) {
+        // Its video has gone from the library: the design is kept for another video.
+        const QString kept = QDir::homePath() + QStringLiteral("/Recovered watermarks.wlt");
+        QFile::remove(kept);
+        if (QFile::rename(path, kept))
+            showNotice(QStringLiteral(
+                           "The watermarks applied when Orvantis last closed belong to \"%1\", which is no "
+                           "longer in your library. They are kept in \"%2\": File › Load Watermark puts "
+                           "them on another video.")
+                           .arg(QFileInfo(video).fileName(), QDir::toNativeSeparators(kept)));
+        return;
+    }
+    const QString applied = project.watermarks.size() == 1
+                                ? QStringLiteral("a watermark was")
+                                : QStringLiteral("%1 watermarks were").arg(project.watermarks.size());
+    if (askYesNo(this,
+                 QStringLiteral("When Orvantis last closed, %1 applied to \"%2\". Do you want them back?")
+                     .arg(applied, QFileInfo(video).fileName())) != AnswerYes) {
+        QFile::remove(path);
+        return;
+    }
+    restoreRecovery(video, project.frame);
+}
+
+void MainWindow::restoreRecovery(const QString &video, const QSize &frame)
+{
+    const QList<CLibraryLabel *> tiles = libraryTiles + albumTiles;
+    const auto found = std::find_if(tiles.begin(), tiles.end(), [&video](const CLibraryLabel *tile) {
+        return tile->filePath() == video;
+    });
+    if (found == tiles.end())
+        return;
+    // The watermarks go onto the video paused at its start, once its size is known: the size
+    // the project was drawn for, or, if the video changed meanwhile, whatever its probe finds.
+    playTile(*found);
+    auto *waited = new QTimer(this);
+    waited->setInterval(100);
+    auto ticks = std::make_shared<int>(0);
+    connect(waited, &QTimer::timeout, this, [this, waited, ticks, frame, video] {
+        // Ten seconds for mplayer to start and the probe to answer.
+        constexpr int tickLimit = 100;
+        const QSize probed(sizeProbe.videoWidth, sizeProbe.videoHeight);
+        const bool playing = playerProcess && playerProcess->state() == QProcess::Running;
+        const bool last = ++*ticks >= tickLimit;
+        if (currentVideoPath != video) {
+            waited->deleteLater(); // the user chose another video meanwhile
+            return;
+        }
+        if (!last && (!playing || probed != frame))
+            return;
+        waited->deleteLater();
+        if (const Outcome loaded = playing
+                                       ? loadWatermarkProject(recoveryProjectPath())
+                                       : Outcome::failure(QStringLiteral("The video could not be played."));
+            !loaded)
+            showNotice(
+                QStringLiteral("The watermarks could not be put back. %1 They stay kept for the next start.")
+                    .arg(loaded.message));
+    });
+    waited->start();
 }
 
 Outcome MainWindow::loadWatermarkProject(const QString &path)
@@ -207,6 +321,7 @@ Outcome MainWindow::loadWatermarkProject(const QString &path)
     showFrameWhenWritten(preview, currentVideoPath, frameTries);
     ui->watermarkListWdgt->show();
     ui->exportBtn->setEnabled(true);
+    keepRecovery();
     return Outcome::success();
 }
 

@@ -70,6 +70,7 @@ void MainWindow::on_rotateBtn_clicked()
     if (watermarksApplied()) {
         if (!confirmRemovingWatermarks())
             return;
+        clearAllWatermarks();
         on_stopBtn_clicked();
     } else {
         // A playing video leaves the frame it stops on for the preview.

@@ -72,9 +72,7 @@ CWatermarkListWidget::CWatermarkListWidget(int kind, CTextWatermark *text, CImag
     details->addWidget(sizeLabel, 0);
 
     if (textMark) {
-        nameLink->setLinkText(textMark->text());
-        typeLabel->setText(QStringLiteral("---"));
-        sizeLabel->setText(QStringLiteral("---"));
+        showText(textMark);
         // Text rows have no picture; the label stays out of the layout.
         thumbnailLabel->setParent(this);
         thumbnailLabel->hide();
@@ -144,10 +142,15 @@ void CWatermarkListWidget::updateWatermarkText(CTextWatermark *watermark)
 {
     if (!textMark || !watermark || textMark->id() != watermark->id())
         return;
-    nameLink->setLinkText(watermark->text());
-    typeLabel->setText(QStringLiteral("---"));
-    sizeLabel->setText(QStringLiteral("---"));
+    showText(watermark);
     textMark = watermark;
+}
+
+void CWatermarkListWidget::showText(const CTextWatermark *watermark)
+{
+    nameLink->setLinkText(watermark->text());
+    typeLabel->setText(familyOf(watermark->fontFamily()));
+    sizeLabel->setText(QStringLiteral("%1 pt").arg(watermark->fontSize()));
 }
 
 void CWatermarkListWidget::mousePressEvent(QMouseEvent *)

@@ -55,6 +55,8 @@ protected:
 private:
     // Thumbnail, name, type and size from the picture file; false when it is gone.
     bool showPicture(const QString &path);
+    // The text, its font and its size.
+    void showText(const CTextWatermark *watermark);
 
     CTextWatermark *textMark = nullptr;
     CImageWatermark *imageMark = nullptr;

@@ -244,6 +244,10 @@ void writePanels(Output &out)
     out.save(kButtons + QStringLiteral("appicon_lumivane_01_256x256.png"), appIcon(256));
     out.save(QStringLiteral("ferravel_images/MainWindow/LumivaneIcon.png"), appIcon(32));
     out.save(kButtons + QStringLiteral("orvantis_aboutus.png"), appIcon(150));
+    // The desktop's icons of the installed program, at the sizes menus and software centres
+    // ask for; icons/orvantis.svg draws the same for every other size.
+    for (int size : {48, 128, 256})
+        out.save(QStringLiteral("icons/orvantis-%1.png").arg(size), appIcon(size));
     out.save(kButtons + QStringLiteral("YouTube_logo.png"), uploadButton());
     out.save(QStringLiteral("watermarkimages/MainWindow/splash_01_400x200.png"), splash());
     out.save(QStringLiteral("watermarkimages/videoimage/File-Video-icon.png"), videoFileIcon());

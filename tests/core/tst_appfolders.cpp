@@ -31,6 +31,8 @@ private slots:
     void removeFolderTreeKeepsLinkTargets();
     void removeFolderTreeOnMissingFolder();
     void toolLookup();
+    void toolFolderOfAnInstalledProgram_data();
+    void toolFolderOfAnInstalledProgram();
     void windowPlacement_data();
     void windowPlacement();
     void companionBundleIsUnpacked();
@@ -230,6 +232,40 @@ void TestAppFolders::toolLookup()
     qputenv("PATH", home->path().toLocal8Bit());
     QCOMPARE(ffmpegProgram(), QStringLiteral("ffmpeg"));
     qputenv("PATH", path);
+}
+
+void TestAppFolders::toolFolderOfAnInstalledProgram_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected");
+
+    // Relative to a prefix with the program in bin/.
+    QTest::newRow("build folder") << QStringList{"bin"} << QStringList{} << "bin/watermarkimage";
+    QTest::newRow("installed") << QStringList{"bin", "libexec/orvantis/watermarkimage"} << QStringList{}
+                               << "libexec/orvantis/watermarkimage";
+    // bin/ must not hold folders; one that got there is not the program's.
+    QTest::newRow("installed, stray folder in bin")
+        << QStringList{"bin/watermarkimage", "libexec/orvantis/watermarkimage"} << QStringList{}
+        << "libexec/orvantis/watermarkimage";
+    QTest::newRow("a file where the installed folder goes")
+        << QStringList{"bin", "libexec/orvantis"} << QStringList{"libexec/orvantis/watermarkimage"}
+        << "bin/watermarkimage";
+}
+
+void TestAppFolders::toolFolderOfAnInstalledProgram()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+
+    const QString prefix = home->path() + QStringLiteral("/usr");
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/") + folder));
+    for (const QString &file : files)
+        QVERIFY(writeFile(prefix + QStringLiteral("/") + file, "not a folder"));
+
+    QCOMPARE(toolFolderPathFor(prefix + QStringLiteral("/bin")), prefix + QStringLiteral("/") + expected);
 }
 
 void TestAppFolders::windowPlacement_data()

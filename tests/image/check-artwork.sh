@@ -5,7 +5,7 @@
 # pictures are what the generator draws: the same pixels up to the level or
 # two by which the raster engine rounds differently on another processor
 # (the generator's --compare), none missing, none left over, and each one
-# compiled into the resources.
+# compiled into the resources or installed.
 set -uo pipefail
 
 generator="$1"
@@ -47,14 +47,14 @@ while IFS= read -r -d '' f; do
         fail "image/$rel is drawn by the generator but not committed"
     fi
     if ! grep -qF "\"$rel\"" "$resources"; then
-        fail "image/$rel is not listed in image/CMakeLists.txt, so the program cannot load it"
+        fail "image/$rel is not listed in image/CMakeLists.txt, so it is neither compiled in nor installed"
     fi
 done < <(find "$out" -type f -print0 | sort -z)
 
 while IFS= read -r -d '' f; do
     rel="${f#"$committed/"}"
     [[ -f "$out/$rel" ]] || fail "image/$rel is committed but the generator no longer draws it"
-done < <(find "$committed/watermarkimages" "$committed/ferravel_images" -type f -name '*.png' -print0 2>/dev/null | sort -z)
+done < <(find "$committed/watermarkimages" "$committed/ferravel_images" "$committed/icons" -type f -name '*.png' -print0 2>/dev/null | sort -z)
 
 if ((checked == 0)); then
     fail "the generator wrote no files"

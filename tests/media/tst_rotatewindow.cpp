@@ -295,7 +295,7 @@ void TestRotateWindow::rotateStopsThePlayerAndAsksAboutWatermarks()
         ModalWatcher no(QMessageBox::No);
         child<QPushButton>("rotateBtn")->click();
         QCOMPARE(no.texts, QStringList{QStringLiteral(
-                               "It will remove your all applied settings,Do you want to continue ?")});
+                               "This removes all applied watermarks. Do you want to continue?")});
     }
     QCOMPARE(preview->appliedWatermarks().size(), 1);
     QVERIFY(window->player());

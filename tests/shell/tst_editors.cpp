@@ -82,7 +82,7 @@ private slots:
     void pictureGoneWhileEditing();
     void stopBeforeTheEditorOpens();
     void removingWatermarks();
-    void stopEmptiesTheList();
+    void stopKeepsTheList();
 
 private:
     template <typename T> T *child(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
@@ -221,8 +221,9 @@ void TestEditors::textApplyDrawsListsAndEnablesExport()
     const QList<CWatermarkListWidget *> rows = window->watermarkRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()->link()->text(), QStringLiteral("Orvantis"));
-    QCOMPARE(rows.first()->type()->text(), QStringLiteral("---"));
-    QCOMPARE(rows.first()->sizeText()->text(), QStringLiteral("---"));
+    // A text row tells its font and size.
+    QCOMPARE(rows.first()->type()->text(), QStringLiteral("Arial"));
+    QCOMPARE(rows.first()->sizeText()->text(), QStringLiteral("10 pt"));
     QVERIFY(child<QPushButton>("exportBtn")->isEnabled());
     QVERIFY(preview->isVisible());
 }
@@ -596,9 +597,9 @@ void TestEditors::imageRowAndHiddenWatermarkOutOfExport()
     const int graph = arguments.indexOf(QStringLiteral("-vf")) + 1;
     QVERIFY(graph > 0);
     QCOMPARE(arguments.at(graph), croppedFilterGraph({appliedOverlay(words->overlayFileName(), words->overlayExtent())}));
-    // An export into an album takes the watermarks and their rows with it.
-    QVERIFY(window->watermarkRows().isEmpty());
-    QVERIFY(preview->appliedWatermarks().isEmpty());
+    // An export into an album keeps the watermarks and their rows, ready for another export.
+    QCOMPARE(window->watermarkRows().size(), 2);
+    QCOMPARE(preview->appliedWatermarks().size(), 2);
 }
 
 void TestEditors::editingAppliedImage_data()
@@ -740,15 +741,32 @@ void TestEditors::removingWatermarks()
     QVERIFY(!preview->isVisible());
 }
 
-void TestEditors::stopEmptiesTheList()
+void TestEditors::stopKeepsTheList()
 {
     QVERIFY(applyText(QStringLiteral("One"), text()->txtP1));
     QCOMPARE(window->watermarkRows().size(), 1);
-    // As choosing another video does.
+    // Stop ends playback; the watermarks stay on their frame, ready to export.
     window->on_stopBtn_clicked();
-    QVERIFY(window->watermarkRows().isEmpty());
+    QVERIFY(!window->player());
+    QCOMPARE(window->watermarkRows().size(), 1);
+    QCOMPARE(preview->appliedWatermarks().size(), 1);
+    QVERIFY(!preview->pixmap().isNull());
+    QVERIFY(preview->isVisible());
+    QVERIFY(child<QPushButton>("exportBtn")->isEnabled());
+
+    // Only an explicit Remove all watermarks, after asking, takes them away.
+    {
+        ModalWatcher no(QMessageBox::No);
+        child<QAction>("actionRemove_all_watermarks")->trigger();
+        QCOMPARE(no.texts, QStringList{QStringLiteral(
+                               "This removes all applied watermarks. Do you want to continue?")});
+    }
+    QCOMPARE(preview->appliedWatermarks().size(), 1);
+    ModalWatcher yes(QMessageBox::Yes);
+    child<QAction>("actionRemove_all_watermarks")->trigger();
     QVERIFY(preview->appliedWatermarks().isEmpty());
-    QVERIFY(preview->pixmap().isNull());
+    QVERIFY(window->watermarkRows().isEmpty());
+    QVERIFY(!child<QPushButton>("exportBtn")->isEnabled());
 }
 
 QTEST_MAIN(TestEditors)

@@ -185,7 +185,8 @@ void TestEndToEnd::watermarkAndExportIntoAlbum()
     QCOMPARE(albumVideo.fileName(), QStringLiteral("holiday.avi"));
     QCOMPARE(albumVideo.size(), QFileInfo(output).size());
     QTRY_VERIFY(window.albumTileList().first()->isVisible());
-    QVERIFY(window.watermarkRows().isEmpty());
+    // The watermarks stay for another export.
+    QCOMPARE(window.watermarkRows().size(), 2);
 
     // Both watermarks are burnt in where their overlays put them; the rest is the source.
     const QImage before = frameAt(clip, 2.0, clips.path());

@@ -326,7 +326,8 @@ void TestMainWindow::switchingTilesAsksAboutWatermarks()
     {
         ModalWatcher watcher(QMessageBox::No);
         QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, 60));
-        QCOMPARE(watcher.texts, QStringList{QStringLiteral("It will remove your all applied settings,Do you want to continue ?")});
+        QCOMPARE(watcher.texts, QStringList{QStringLiteral(
+                                    "This removes all applied watermarks. Do you want to continue?")});
     }
     QCOMPARE(window.current(), first);
     QVERIFY(first->isSelected() && !second->isSelected());
@@ -496,12 +497,14 @@ void TestMainWindow::exportAddsAlbumTile()
     const QString output = exportFolderPath() + QStringLiteral("/Untitled/source.avi");
     QVERIFY(QFileInfo(output).size() > 0);
     QCOMPARE(window.albumTileList().size(), 1);
-    QCOMPARE(window.current(), window.albumTileList().first());
-    QVERIFY(window.albumTileList().first()->isSelected());
-    QVERIFY(!window.libraryTileList().first()->isSelected());
-    QCOMPARE(QFileInfo(window.currentVideo()).fileName(), QStringLiteral("source.avi"));
-    // An export into the album takes the watermarks with it.
-    QVERIFY(preview->appliedWatermarks().isEmpty());
+    QCOMPARE(QFileInfo(window.albumTileList().first()->filePath()).fileName(), QStringLiteral("source.avi"));
+    // The watermarks stay on the video they were made for, which stays current, so another
+    // export needs no new design.
+    QCOMPARE(preview->appliedWatermarks().size(), 1);
+    QCOMPARE(window.current(), window.libraryTileList().first());
+    QVERIFY(window.libraryTileList().first()->isSelected());
+    QVERIFY(!window.albumTileList().first()->isSelected());
+    QCOMPARE(window.currentVideo(), window.libraryTileList().first()->filePath());
 }
 
 void TestMainWindow::droppedFolderIsImported()

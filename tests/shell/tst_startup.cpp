@@ -1,6 +1,8 @@
 #include "core/appfolders.h"
 #include "library/xmlparser.h"
+#include "libraryfixture.h"
 #include "shell/mainwindow.h"
+#include "shell/startup.h"
 #include "testutils.h"
 
 #include <QProcess>
@@ -20,6 +22,9 @@ private slots:
     void damagedLibraryIsKeptAndReported();
     void leftoversOfDeadRunsGo();
     void programStartsWithNewHome();
+    void commandLineFiles_data();
+    void commandLineFiles();
+    void videosOnTheCommandLineAreImported();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -90,6 +95,81 @@ void TestStartup::programStartsWithNewHome()
 
     studio.terminate();
     QVERIFY(studio.waitForFinished(10000));
+}
+
+void TestStartup::commandLineFiles_data()
+{
+    QTest::addColumn<QStringList>("operands");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("relative and absolute")
+        << QStringList{"clip.avi", "../up/b c.mp4", "/srv/videos/"}
+        << QStringList{"/home/ann/work/clip.avi", "/home/ann/up/b c.mp4", "/srv/videos"};
+    // As a file manager hands a file over, with its spaces and other bytes escaped.
+    QTest::newRow("file URL") << QStringList{"file:///home/ann/My%20Videos/%C3%A9t%C3%A9.mkv"}
+                              << QStringList{QString::fromUtf8("/home/ann/My Videos/\u00e9t\u00e9.mkv")};
+    QTest::newRow("file URL of this computer")
+        << QStringList{"file://localhost/tmp/a.avi"} << QStringList{"/tmp/a.avi"};
+    QTest::newRow("file URL of another computer")
+        << QStringList{"file://server/share/a.avi"} << QStringList{};
+    QTest::newRow("a name that only starts like a URL")
+        << QStringList{"files/a.avi"} << QStringList{"/home/ann/work/files/a.avi"};
+    QTest::newRow("dots stay inside the name")
+        << QStringList{"./a/../b.avi"} << QStringList{"/home/ann/work/b.avi"};
+    QTest::newRow("empty") << QStringList{""} << QStringList{};
+}
+
+void TestStartup::commandLineFiles()
+{
+    QFETCH(QStringList, operands);
+    QFETCH(QStringList, files);
+    QCOMPARE(::commandLineFiles(operands, QStringLiteral("/home/ann/work")), files);
+}
+
+void TestStartup::videosOnTheCommandLineAreImported()
+{
+    // A video named by a relative path, and a folder handed over as a file manager does.
+    const QString work = home->path() + QStringLiteral("/work");
+    QVERIFY(makeTestClip(work + QStringLiteral("/first clip.avi"), 1));
+    QVERIFY(makeTestClip(work + QStringLiteral("/more/second.avi"), 1));
+    QVERIFY(writeFile(work + QStringLiteral("/more/notes.txt"), "not a video"));
+    switchOffGettingStartedGuide();
+
+    QProcess studio;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home->path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    studio.setProcessEnvironment(environment);
+    studio.setWorkingDirectory(work);
+    studio.start(
+        QStringLiteral(ORVANTIS_PROGRAM),
+        {QStringLiteral("first clip.avi"), QUrl::fromLocalFile(work + QStringLiteral("/more")).toString()});
+    QVERIFY2(studio.waitForStarted(), qPrintable(studio.errorString()));
+    const auto stop = qScopeGuard([&] {
+        studio.terminate();
+        studio.waitForFinished(10000);
+    });
+
+    const auto library = [] {
+        XMLParser parser;
+        parser.readList(LibraryList);
+        return parser.libraryItems;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(library().size(), 2, 30000);
+    QStringList names;
+    for (const MediaItem &item : library()) {
+        const QString copy = item.value(QStringLiteral("filePath"));
+        QVERIFY2(copy.startsWith(importFolderPath() + QStringLiteral("/")), qPrintable(copy));
+        QVERIFY(QFileInfo(copy).isFile());
+        names << QFileInfo(copy).fileName();
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("first clip.avi"), QStringLiteral("second.avi")}));
+    // Copied, never moved.
+    QVERIFY(QFileInfo(work + QStringLiteral("/first clip.avi")).isFile());
+    QVERIFY(QFileInfo(work + QStringLiteral("/more/second.avi")).isFile());
 }
 
 QTEST_MAIN(TestStartup)

@@ -477,12 +477,15 @@ void TestEditorDialogs::textRow()
     preview.resize(500, 420);
     auto *watermark = new CTextWatermark(&preview);
     watermark->setText(QStringLiteral("Hello"));
+    watermark->setFontFamily(QStringLiteral("Liberation Serif,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"));
+    watermark->setFontSize(24);
     CWatermarkListWidget row(0, watermark, nullptr);
     QCOMPARE(row.size(), QSize(240, 60));
     QCOMPARE(row.link()->text(), QStringLiteral("Hello"));
     QVERIFY(row.link()->findChild<QLabel *>()->text().contains(QStringLiteral("darkBlue")));
-    QCOMPARE(row.type()->text(), QStringLiteral("---"));
-    QCOMPARE(row.sizeText()->text(), QStringLiteral("---"));
+    // Its font's family and its size.
+    QCOMPARE(row.type()->text(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(row.sizeText()->text(), QStringLiteral("24 pt"));
     QVERIFY(row.layout()->indexOf(row.thumbnail()) < 0);
     QCOMPARE(row.cross()->text(), QStringLiteral("x"));
     QCOMPARE(row.cross()->maximumWidth(), 25);

@@ -25,8 +25,8 @@ int copyToNewFile(const QString &from, const QString &to, bool *readFailed)
         return errno;
     }
     const QByteArray target = QFile::encodeName(to);
-    // 0666 lets the umask decide: a copy from a read-only card must still be a file the
-    // studio can rotate in place.
+    // 0666 lets the umask decide, as for any new file: the copy belongs to the library, not
+    // to the modes a camera's card gives every file (often executable, or read-only).
     const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         const int error = errno;

@@ -119,7 +119,10 @@ void CWebCamDlg::buildIndicator(const QSize &baseUnits)
     indicator->setToolTip(QStringLiteral("Recording"));
 
     const int side = qMax(8, indicator->height() * 3 / 5);
-    QPixmap dot(side, side);
+    // Drawn at the screen's own resolution, so that the mark stays round and sharp when scaled.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap dot(QSize(side, side) * ratio);
+    dot.setDevicePixelRatio(ratio);
     dot.fill(Qt::transparent);
     {
         QPainter painter(&dot);

@@ -1,5 +1,6 @@
 #include "cimportwidget.h"
 
+#include "filecopy.h"
 #include "videoloader.h"
 #include "videoprobe.h"
 #include "xmlparser.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -66,6 +68,11 @@ QPushButton *makeButton(const char *name, const QString &text, QWidget *parent)
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString problem(const QFileInfo &source, const QString &why)
@@ -300,6 +307,20 @@ void CImportWidget::onTreeItemClick(const QModelIndex &index)
     clearAllButton->setEnabled(true);
 }
 
+void CImportWidget::openFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return;
+    const QModelIndex index = fileModel->index(folder.absoluteFilePath());
+    if (!index.isValid())
+        return;
+    treeView->setCurrentIndex(index);
+    treeView->expand(index);
+    treeView->scrollTo(index);
+    onTreeItemClick(index);
+}
+
 void CImportWidget::removeTiles()
 {
     for (videoLoader *tile : std::as_const(tiles)) {
@@ -491,25 +512,35 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
         const QString dest = target + QStringLiteral("/") + source.fileName();
         QString why;
         if (QFileInfo(dest).exists() || QFileInfo(dest).isSymLink()) {
-            why = QStringLiteral("a file of the same name was already copied into %1.").arg(shown(target));
+            why =
+                QStringLiteral("it could not be copied: a file of the same name was already copied into %1.")
+                    .arg(shown(target));
         } else {
-            QFile file(source.absoluteFilePath());
-            if (!file.copy(dest))
-                why = file.errorString() + QStringLiteral(".");
+            bool readFailed = false;
+            const int error = copyToNewFile(source.absoluteFilePath(), dest, &readFailed);
+            if (readFailed)
+                why = QStringLiteral("it could not be read: %1.").arg(systemReason(error));
+            else if (error)
+                why = QStringLiteral("it could not be copied to \"%1\": %2.")
+                          .arg(shown(dest), systemReason(error));
         }
         lastOk = why.isEmpty();
         lastCopyOk = lastOk;
 
         if (!lastOk) {
-            problems << problem(source, QStringLiteral("it could not be copied: ") + why);
+            problems << problem(source, why);
         } else {
             QStringList probe;
             probeVideo(dest, probe);
             if (probe.size() <= 3) {
+                // Not a video the studio can read: its copy goes again, so that the import
+                // folder holds nothing the library does not list.
+                QFile::remove(dest);
+                QFile::remove(thumbnailPathFor(dest));
+                lastOk = lastCopyOk = false;
                 problems << problem(source,
-                                    QStringLiteral("it was copied to %1, but its picture size could not be "
-                                                   "read, so it was not added to the library.")
-                                        .arg(shown(dest)));
+                                    QStringLiteral("no video picture could be read from it, so it was "
+                                                   "not imported."));
             } else {
                 const Outcome added =
                     XMLParser().addItem(QUuid::createUuid().toString(QUuid::WithBraces), dest, probe.value(1),

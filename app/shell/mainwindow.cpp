@@ -28,7 +28,6 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -539,17 +538,6 @@ void MainWindow::on_importBtn_clicked()
     importDialog->show();
 }
 
-void MainWindow::on_kestrelviewBtn_clicked()
-{
-    if (deviceBrowserProcess) {
-        deviceBrowserProcess->close();
-        deviceBrowserProcess->deleteLater();
-    }
-    deviceBrowserProcess = new QProcess(this);
-    deviceBrowserProcess->setProcessChannelMode(QProcess::MergedChannels);
-    deviceBrowserProcess->start(programFolderPath() + QStringLiteral("/Kestrelview"), {});
-}
-
 void MainWindow::on_exportBtn_clicked()
 {
     if (!currentTile) {
@@ -821,11 +809,6 @@ void MainWindow::on_actionTwitter_triggered() { on_twitBtn_clicked(); }
 void MainWindow::on_actionQuick_Start_Guide_triggered()
 {
     Wizard::runQuickStartGuide();
-}
-
-void MainWindow::on_actionONline_Tutorials_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://orvantis.example.org/tutorials")));
 }
 
 void MainWindow::on_actionAbout_Orvantis_triggered()

@@ -341,7 +341,6 @@ private:
     CFacebook *facebookDialog = nullptr;
     // The files the last sharing dialog was given: the current video.
     QStringList shareList;
-    QPointer<QProcess> deviceBrowserProcess;
     QPointer<QProcess> bundleBrowserProcess;
     QDir programDir;
     QString toolFolder;

@@ -74,6 +74,8 @@ MainWindow::MainWindow(QWidget *parent)
     ui->scrollArea_3->setFrameShape(QFrame::NoFrame);
 
     setUpToolbar();
+    // In no menu, so only the window itself can give it its shortcut, Ctrl+T.
+    addAction(ui->actionTwitter);
     setAcceptDrops(true);
 
     for (const Outcome &step : {setUpDataFolders(), parser.ensureDocument()}) {
@@ -203,7 +205,8 @@ void MainWindow::setWatermarkControlsEnabled()
     ui->menuWatermark->setEnabled(videoLoaded);
     ui->imgWMBtn->setEnabled(videoLoaded);
     ui->txtWMBtn->setEnabled(videoLoaded);
-    ui->rotateBtn->setEnabled(videoLoaded);
+    // A turn works on the file: it needs a chosen video, playing or not.
+    ui->rotateBtn->setEnabled(!currentVideoPath.isEmpty());
     ui->deleteBtn->setEnabled(!videoLoaded);
     ui->exportBtn->setEnabled(false);
     for (CImageWatermarkLabel *thumbnail : std::as_const(thumbnails))
@@ -804,7 +807,14 @@ void MainWindow::on_actionStop_triggered() { on_stopBtn_clicked(); }
 void MainWindow::on_actionDelete_triggered() { on_deleteBtn_clicked(); }
 void MainWindow::on_actionImage_Watermark_triggered() { on_imgWMBtn_clicked(); }
 void MainWindow::on_actionText_Watermark_triggered() { on_txtWMBtn_clicked(); }
-void MainWindow::on_actionTwitter_triggered() { on_twitBtn_clicked(); }
+void MainWindow::on_actionTwitter_triggered()
+{
+    if (currentVideoPath.isEmpty()) {
+        showNotice(QStringLiteral("Please select a video to post first."));
+        return;
+    }
+    on_twitBtn_clicked();
+}
 
 void MainWindow::on_actionQuick_Start_Guide_triggered()
 {

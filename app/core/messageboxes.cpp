@@ -1,5 +1,7 @@
 #include "messageboxes.h"
 
+#include "textcolours.h"
+
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -24,7 +26,8 @@ QString messageBoxTitle()
 int askYesNo(QWidget *parent, const QString &text)
 {
     QMessageBox box(parent);
-    dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76); color: gray;}");
+    dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76);} QMessageBox#msgBox "
+               "QLabel{color: " ORVANTIS_LIGHT_TEXT ";}");
     box.setText(text);
     QPushButton *yes = box.addButton(QMessageBox::Yes);
     QPushButton *no = box.addButton(QMessageBox::No);
@@ -47,7 +50,8 @@ namespace {
 void showBox(const QString &text, const QString &title, const QString &details)
 {
     QMessageBox box;
-    dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76);}");
+    dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76);} QMessageBox#msgBox "
+               "QLabel{color: " ORVANTIS_LIGHT_TEXT ";}");
     box.setWindowTitle(title);
     box.setText(text);
     box.setDetailedText(details);

@@ -1,5 +1,7 @@
 #include "cimportwidget.h"
 
+#include "core/textcolours.h"
+
 #include "filecopy.h"
 #include "videoloader.h"
 #include "videoprobe.h"
@@ -124,7 +126,8 @@ void CImportWidget::buildLayout()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("this"));
     setStyleSheet(QStringLiteral("QDialog#this{background-color: rgb(100, 100, 100);}"
-                                 "QLabel, QRadioButton, QCheckBox, QGroupBox{color: gray;}"));
+                                 "QLabel, QRadioButton, QCheckBox, QGroupBox{color: " ORVANTIS_LIGHT_TEXT
+                                 ";}"));
     setWindowTitle(QStringLiteral("Import"));
     resize(1000, 600);
 
@@ -136,8 +139,8 @@ void CImportWidget::buildLayout()
     fileModel->setRootPath(QStringLiteral("/"));
     treeView = new QTreeView(left);
     treeView->setObjectName(QStringLiteral("treeView"));
-    treeView->setStyleSheet(
-        QStringLiteral("QTreeView#treeView{background-color: rgb(76, 76, 76); color: gray;}"));
+    treeView->setStyleSheet(QStringLiteral(
+        "QTreeView#treeView{background-color: rgb(76, 76, 76); color: " ORVANTIS_LIGHT_TEXT ";}"));
     treeView->setModel(fileModel);
     treeView->setAnimated(true);
     treeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -476,8 +479,8 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
                                                       QStringLiteral("Abort Copy"), 0, int(sources.size()));
     progress->setWindowTitle(messageBoxTitle());
     progress->setObjectName(QStringLiteral("progress"));
-    progress->setStyleSheet(
-        QStringLiteral("QProgressDialog#progress{background-color:rgb(76, 76, 76); color: gray;}"));
+    progress->setStyleSheet(QStringLiteral(
+        "QProgressDialog#progress{background-color:rgb(76, 76, 76); color: " ORVANTIS_LIGHT_TEXT ";}"));
     progress->setWindowModality(Qt::ApplicationModal);
     // The run shows and closes the dialog itself; reaching the maximum must not reset it.
     progress->setAutoReset(false);

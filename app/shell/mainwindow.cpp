@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "core/textcolours.h"
+
 #include "ui_mainwindow.h"
 
 #include "caboutwidget.h"
@@ -38,9 +40,10 @@
 
 namespace {
 
-const QString windowStyle = QStringLiteral(
-    "QMainWindow#this {\n background-color: rgb(100, 100, 100);\n}\nQRadioButton {\n color: gray;\n}\n\n"
-    "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n");
+const QString windowStyle = QStringLiteral("QMainWindow#this {\n background-color: rgb(100, 100, "
+                                           "100);\n}\nQRadioButton {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                                           "QCheckBox { \n color: " ORVANTIS_LIGHT_TEXT
+                                           ";\n}\n\nQGroupBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n");
 
 const QString playerName = QStringLiteral("playerProcess");
 
@@ -67,7 +70,7 @@ MainWindow::MainWindow(QWidget *parent)
     QFont titleFont(QStringLiteral("Times"), 14, QFont::Bold);
     titleFont.setStyleHint(QFont::SansSerif);
     for (QLabel *title : {ui->label_2, ui->label_7}) {
-        title->setStyleSheet(QStringLiteral("QLabel { color: gray; }"));
+        title->setStyleSheet(QStringLiteral("QLabel { color: " ORVANTIS_LIGHT_TEXT "; }"));
         title->setFont(titleFont);
     }
     ui->scrollArea_2->setFrameShape(QFrame::NoFrame);

@@ -95,7 +95,8 @@ void TestMessageBoxes::askYesNoPresentation()
 
     QCOMPARE(seen.title, QStringLiteral("Orvantis"));
     QCOMPARE(seen.objectName, QStringLiteral("msgBox"));
-    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76); color: gray;}"));
+    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);} "
+                                             "QMessageBox#msgBox QLabel{color: #ebebeb;}"));
     QCOMPARE(seen.text, QStringLiteral("Remove the watermarks?"));
     QCOMPARE(seen.buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
     QVERIFY2(seen.hasIcon, "the program icon is compiled in");
@@ -110,7 +111,8 @@ void TestMessageBoxes::showNoticePresentation()
 
     QCOMPARE(seen.title, QStringLiteral("Orvantis"));
     QCOMPARE(seen.objectName, QStringLiteral("msgBox"));
-    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);}"));
+    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);} "
+                                             "QMessageBox#msgBox QLabel{color: #ebebeb;}"));
     QCOMPARE(seen.text, QStringLiteral("Video not found"));
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     QVERIFY(seen.hasIcon);

@@ -25,8 +25,8 @@ const QStringList stepPictures{
 };
 
 const QString darkStyleSheet = QStringLiteral(
-    "QWidget#this {\n background-color: rgb(76, 76, 76);\n}\nQRadioButton {\n color: gray;\n}\n\n"
-    "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n");
+    "QWidget#this {\n background-color: rgb(76, 76, 76);\n}\nQRadioButton {\n color: #ebebeb;\n}\n\n"
+    "QCheckBox { \n color: #ebebeb;\n}\n\nQGroupBox { \n color: #ebebeb;\n}\n");
 
 template <typename T> T *child(QWidget &parent, const char *name)
 {

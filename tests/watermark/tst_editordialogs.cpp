@@ -485,7 +485,7 @@ void TestEditorDialogs::textRow()
     CWatermarkListWidget row(0, watermark, nullptr);
     QCOMPARE(row.size(), QSize(240, 60));
     QCOMPARE(row.link()->text(), QStringLiteral("Hello"));
-    QVERIFY(row.link()->findChild<QLabel *>()->text().contains(QStringLiteral("darkBlue")));
+    QVERIFY(row.link()->findChild<QLabel *>()->text().contains(QStringLiteral("#96c8ff")));
     // Its font's family and its size.
     QCOMPARE(row.type()->text(), QStringLiteral("Liberation Serif"));
     QCOMPARE(row.sizeText()->text(), QStringLiteral("24 pt"));

@@ -604,9 +604,22 @@ void MainWindow::startPlayer()
     endWithStudio(*process);
     process->setObjectName(playerName);
     playerProcess = process;
-    // Only commands go in; nothing reads what mplayer prints, so it must not pile up.
-    process->setStandardOutputFile(QProcess::nullDevice());
+    // Its answers about where the video is are read; its messages must not pile up.
     process->setStandardErrorFile(QProcess::nullDevice());
+    slaveOutput = LineBuffer();
+    positionAnswered = false;
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        const QList<QByteArray> lines = slaveOutput.feed(process->readAllStandardOutput());
+        if (process != playerProcess)
+            return;
+        for (const QByteArray &line : lines) {
+            if (const double seconds = positionAnswer(line); seconds >= 0) {
+                positionAnswered = true;
+                elapsedSeconds = int(seconds);
+                showPlayedSecond(elapsedSeconds);
+            }
+        }
+    });
     process->setWorkingDirectory(snapshotFolderPath());
     connect(process, &QProcess::finished, this, [this, process](int exitCode) {
         // A slave that Stop let go of has nothing more to say about the player.
@@ -721,9 +734,17 @@ void MainWindow::updateMediaProgressIndicator()
 {
     if (!playerProcess || playerProcess->state() != QProcess::Running)
         return;
-    const int shown = clockTick(elapsedSeconds, totalSeconds());
-    ui->videoSlider->setValue(shown);
-    ui->playTimeLbl->setText(elapsedText(shown));
+    // mplayer tells where the video is, also after it looped or caught up with a slow start;
+    // a player that never answers gets the clock counting by itself.
+    playerProcess->write(positionQuery());
+    if (!positionAnswered)
+        showPlayedSecond(clockTick(elapsedSeconds, totalSeconds()));
+}
+
+void MainWindow::showPlayedSecond(int second)
+{
+    ui->videoSlider->setValue(second);
+    ui->playTimeLbl->setText(elapsedText(second));
 }
 
 void MainWindow::on_videoSlider_sliderReleased()
@@ -731,15 +752,15 @@ void MainWindow::on_videoSlider_sliderReleased()
     if (!playerProcess || playerProcess->state() != QProcess::Running)
         return;
     const int second = ui->videoSlider->value();
-    playerProcess->write(seekCommand(second));
+    // A paused video stays paused, on the frame it was moved to; that frame is the still the
+    // editors draw on.
+    if (!playing) {
+        clearShadowImages();
+        playerProcess->write(pausedScreenshotCommand());
+    }
+    playerProcess->write(seekCommand(second, !playing));
     ui->playTimeLbl->setText(elapsedText(second));
     elapsedSeconds = second;
-    if (!playing) {
-        // mplayer leaves its pause for any command; the clock follows it.
-        playbackTimer.start();
-        playing = true;
-        preview->hide();
-    }
 }
 
 void MainWindow::on_stopBtn_clicked()

@@ -161,12 +161,12 @@ void TestShareWindow::openingPausesAndClosingResumes()
     QCOMPARE(dialog->uploadList(), QStringList{window->currentVideo()});
     // The video pauses on its frame ...
     QVERIFY(!window->isPlaying());
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\n"));
 
     // ... and plays on when the dialog closes.
     dialog->close();
     QVERIFY(window->isPlaying());
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\npause\n"));
 
     // MySpace and Twitter start afresh at each opening; YouTube's dialog is kept.
     QPointer<CShareWidget> again = open(service);

@@ -86,7 +86,7 @@ private slots:
 
 private:
     template <typename T> T *child(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
-    QByteArray slaveInput() const { return readAll(home->path() + QStringLiteral("/slave-input")); }
+    QByteArray slaveInput() const { return slaveCommands(home->path() + QStringLiteral("/slave-input")); }
     Ui::TextWatermarkDlg *text() const { return window->textEditor()->form(); }
     Ui::ImageWatermarkDlg *image() const { return window->imageEditor()->form(); }
     void openText();

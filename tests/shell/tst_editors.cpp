@@ -762,6 +762,13 @@ void TestEditors::stopKeepsTheList()
 {
     QVERIFY(applyText(QStringLiteral("One"), text()->txtP1));
     QCOMPARE(window->watermarkRows().size(), 1);
+    // An export or a batch that made album entries shows the album; the watermarks stay for
+    // another format.
+    auto *exportDialog = window->findChild<CExportImages *>();
+    QVERIFY(exportDialog);
+    emit exportDialog->exportSuccess(QString());
+    QCOMPARE(window->watermarkRows().size(), 1);
+    QCOMPARE(preview->appliedWatermarks().size(), 1);
     // Stop ends playback; the watermarks stay on their frame, ready to export.
     window->on_stopBtn_clicked();
     QVERIFY(!window->player());

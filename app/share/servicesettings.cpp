@@ -24,6 +24,15 @@ const QList<ServiceSetting> &serviceSettings()
         // The page shown once in the browser before the Facebook dialog first opens.
         {"facebookFirstUseAppId", ""},
         {"facebookFirstUseRedirect", "https://www.facebook.com/connect/login_success.html"},
+        // Publishing to YouTube through its Data API: Google's sign-in pages, its token
+        // endpoint, the API, and the OAuth client of the user's own Google Cloud project.
+        {"googleAccounts", "https://accounts.google.com"},
+        {"googleOAuth", "https://oauth2.googleapis.com"},
+        {"youTubeApi", "https://www.googleapis.com"},
+        {"youTubeClientId", ""},
+        {"youTubeClientSecret", ""},
+        // The size of the pieces a resumable upload sends, in bytes.
+        {"publishChunkSize", "8388608"},
     };
     return settings;
 }

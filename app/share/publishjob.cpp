@@ -171,6 +171,13 @@ void PublishJob::discard()
     kept = {};
 }
 
+void PublishJob::discard(const PendingUpload &pending)
+{
+    upload->stop();
+    kept = pending;
+    discard();
+}
+
 void PublishJob::finished(const QByteArray &reply)
 {
     forgetPendingUpload(kept.id);

@@ -34,6 +34,8 @@ public:
     void stop();
     // Stops it and gives it up, at the service too.
     void discard();
+    // Gives up a kept upload, at the service too.
+    void discard(const PendingUpload &upload);
 
     bool isRunning() const { return upload->isRunning(); }
     PendingUpload pending() const { return kept; }

@@ -1,5 +1,7 @@
 #include "servicesettings.h"
 
+#include "ownersettings.h"
+
 #include <QSettings>
 
 #include <cstring>
@@ -63,6 +65,18 @@ QString serviceSetting(const char *key)
     QSettings settings(serviceSettingsOrganisation(), serviceSettingsApplication());
     settings.beginGroup(serviceSettingsGroup());
     return settings.value(QLatin1String(key), QLatin1String(fallback ? fallback : "")).toString().trimmed();
+}
+
+void storeServiceSetting(const char *key, const QString &value)
+{
+    // The YouTube client secret lands here: Google does not count an installed application's
+    // secret as one, but nobody else needs to read it either.
+    QSettings settings(serviceSettingsOrganisation(), serviceSettingsApplication());
+    prepareOwnerOnly(settings);
+    settings.beginGroup(serviceSettingsGroup());
+    settings.setValue(QLatin1String(key), value);
+    settings.endGroup();
+    syncOwnerOnly(settings);
 }
 
 QByteArray serviceKey(const char *key)

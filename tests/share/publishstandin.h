@@ -31,13 +31,15 @@ inline const qint64 testChannelId = 7;
 class PublishStandIn
 {
 public:
-    // Makes its certificate in `folder`, trusted by this process.
-    explicit PublishStandIn(const QString &folder)
+    // Over HTTPS with a certificate made in `folder` and trusted by this process, or over plain
+    // HTTP (for the studio's own program, which trusts only the system's certificates).
+    explicit PublishStandIn(const QString &folder, bool tls = true)
     {
-        if (!makeCertificate(folder, QStringLiteral("publish")))
+        if (tls && !makeCertificate(folder, QStringLiteral("publish")))
             return;
-        trustCertificate(folder + QStringLiteral("/publish.pem"));
-        server = std::make_unique<HttpTestServer>(folder + QStringLiteral("/publish"));
+        if (tls)
+            trustCertificate(folder + QStringLiteral("/publish.pem"));
+        server = std::make_unique<HttpTestServer>(tls ? folder + QStringLiteral("/publish") : QString());
         publish = QJsonObject{
             {"google", QJsonObject{{"clientId", testClientId}, {"clientSecret", testClientSecret}}},
             {"peertube", QJsonObject{{"users", QJsonObject{{testPeerTubeUser, testPeerTubePassword}}},
@@ -122,6 +124,23 @@ private:
     int expireGeneration = 0;
     int revokeGeneration = 0;
 };
+
+// Forgets the accounts, the kept uploads and the chosen service: a process takes its settings
+// folder from the first HOME it sees, so one test would otherwise find what the one before left.
+inline void forgetPublishing()
+{
+    for (const char *application : {"PublishYouTube", "PublishPeerTube", "Uploads", "Publish"}) {
+        QSettings settings(QStringLiteral("orvantis"), QLatin1String(application));
+        settings.clear();
+        settings.sync();
+    }
+}
+
+// Nobody but its owner may read or write the file at `path`.
+inline bool ownerOnlyFile(const QString &path)
+{
+    return QFileInfo::exists(path) && (QFile::permissions(path).toInt() & 0x0077) == 0;
+}
 
 // The decoded fields of a recorded form body.
 inline QMap<QString, QString> formFields(const QJsonObject &request)

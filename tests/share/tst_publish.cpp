@@ -96,6 +96,7 @@ void TestPublish::initTestCase()
 void TestPublish::init()
 {
     home = std::make_unique<TestHome>();
+    forgetPublishing();
     certificates = std::make_unique<QTemporaryDir>();
     standIn = std::make_unique<PublishStandIn>(certificates->path());
     QVERIFY(standIn->isRunning());
@@ -222,7 +223,8 @@ void TestPublish::youTubeSignIn()
     again.load(this, [&] { loaded = true; });
     QTRY_VERIFY(loaded);
     QCOMPARE(again.tokens.refresh, tokens.refresh);
-    QCOMPARE(QFile::permissions(home->path() + "/.config/orvantis/PublishYouTube.conf").toInt() & 0x77, 0);
+    QVERIFY(
+        ownerOnlyFile(QSettings(QStringLiteral("orvantis"), QStringLiteral("PublishYouTube")).fileName()));
 }
 
 void TestPublish::youTubeSignInRefused_data()

@@ -3,7 +3,6 @@
 #include "multipart.h"
 #include "oauth2.h"
 #include "publishaccount.h"
-#include "servicesettings.h"
 #include "stallguard.h"
 
 #include <QFileInfo>
@@ -55,7 +54,7 @@ ResumableUpload::Setup PublishJob::setupFor(const PublishRequest &request) const
     setup.size = QFileInfo(request.path).size();
     setup.pieceType = service == PublishService::YouTube ? mediaTypeForFile(request.path)
                                                          : QByteArrayLiteral("application/octet-stream");
-    setup.pieceSize = pieceSize(service, serviceSetting("publishChunkSize").toLongLong());
+    setup.pieceSize = pieceSize(service, configuredPieceSize());
     setup.openedWith200MayHoldBytes = service == PublishService::PeerTube;
     return setup;
 }

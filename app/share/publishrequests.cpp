@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUrlQuery>
 
 namespace {
@@ -177,6 +178,12 @@ qint64 pieceSize(PublishService service, qint64 configured)
     if (service == PublishService::YouTube)
         return qMax(youTubePieceUnit, size / youTubePieceUnit * youTubePieceUnit);
     return size;
+}
+
+qint64 configuredPieceSize()
+{
+    const QSettings settings(QStringLiteral("orvantis"), QStringLiteral("Publish"));
+    return settings.value(QStringLiteral("pieceSize"), qint64(8) * 1024 * 1024).toLongLong();
 }
 
 // ---- YouTube

@@ -43,6 +43,9 @@ Outcome checkPublishRequest(PublishService service, const PublishRequest &reques
 // The size of the pieces a resumable upload sends, from the one that is set: YouTube takes
 // multiples of 256 KiB only.
 qint64 pieceSize(PublishService service, qint64 configured);
+// The piece size that is set: "pieceSize" in bytes in the Publish settings (organisation
+// "orvantis", application "Publish"), 8 MiB unless set otherwise.
+qint64 configuredPieceSize();
 
 // ---- YouTube
 

@@ -33,8 +33,6 @@ const QList<ServiceSetting> &serviceSettings()
         {"youTubeApi", "https://www.googleapis.com"},
         {"youTubeClientId", ""},
         {"youTubeClientSecret", ""},
-        // The size of the pieces a resumable upload sends, in bytes.
-        {"publishChunkSize", "8388608"},
     };
     return settings;
 }

@@ -72,8 +72,8 @@ public:
     void expireAccessTokens() { set(QStringLiteral("expireGeneration"), ++expireGeneration); }
     void revokeTokens() { set(QStringLiteral("revokeGeneration"), ++revokeGeneration); }
 
-    // Points the studio's YouTube settings at the stand-in, with the test's OAuth client and
-    // pieces of `pieceBytes`.
+    // Points the studio's YouTube settings at the stand-in, with the test's OAuth client, and
+    // sends pieces of `pieceBytes`.
     void pointStudioHere(qint64 pieceBytes = 256 * 1024)
     {
         const QString here = address().toString();
@@ -81,7 +81,9 @@ public:
             setServiceSetting(key, here);
         setServiceSetting("youTubeClientId", testClientId);
         setServiceSetting("youTubeClientSecret", testClientSecret);
-        setServiceSetting("publishChunkSize", QString::number(pieceBytes));
+        QSettings publishing(QStringLiteral("orvantis"), QStringLiteral("Publish"));
+        publishing.setValue(QStringLiteral("pieceSize"), pieceBytes);
+        publishing.sync();
     }
     QString peerTubeInstance() const { return address().toString(); }
 

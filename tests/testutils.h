@@ -58,6 +58,15 @@ inline QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The commands a recording stand-in player was sent, without the clock's questions about
+// where the video is (one a second while it plays).
+inline QByteArray slaveCommands(const QString &inputFile)
+{
+    QByteArray commands = readAll(inputFile);
+    commands.replace("pausing_keep_force get_time_pos\n", "");
+    return commands;
+}
+
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

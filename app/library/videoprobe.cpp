@@ -208,13 +208,15 @@ void probeVideo(const QString &path, QStringList &result)
     const QString thumb = thumbnailPathFor(videoPath);
     if (QFileInfo::exists(thumb))
         return;
-    if (haveThumbFolder)
-        startThumbnail(videoPath, thumb);
 
     IdentifyParser identify;
     readIdentify(videoPath, identify);
     if (identify.width().isEmpty() || identify.height().isEmpty())
         return;
+    // Only once the file is known to hold a picture: a file the caller refuses (and removes)
+    // must not get a thumbnail written after it has gone.
+    if (haveThumbFolder)
+        startThumbnail(videoPath, thumb);
 
     result << video.fileName().trimmed() << thumb.trimmed() << sizeText(video.size()).trimmed()
            << (identify.width() + QStringLiteral("x") + identify.height()).trimmed()

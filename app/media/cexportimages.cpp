@@ -7,6 +7,7 @@
 #include "core/durablefile.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
+#include "core/textcolours.h"
 #include "core/windowplacement.h"
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
@@ -52,8 +53,9 @@ bool askOverwrite(QWidget *parent, const QString &output, int fieldsHeight)
     box.setObjectName(QStringLiteral("msgBox"));
     // Framed: it has the export dialog's colour and, without a window manager, no title bar.
     box.setStyleSheet(QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);"
-                                     " border: 1px solid rgb(150, 150, 150);}"));
-    box.setWindowTitle(QStringLiteral("Ferravel"));
+                                     " border: 1px solid rgb(150, 150, 150);}"
+                                     " QMessageBox#msgBox QLabel{color: " ORVANTIS_LIGHT_TEXT ";}"));
+    box.setWindowTitle(messageBoxTitle());
     box.setText(output + QStringLiteral(" already exists.\n\nDo you want to overwrite it?"));
     box.addButton(QMessageBox::Yes);
     QPushButton *no = box.addButton(QMessageBox::No);

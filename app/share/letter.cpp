@@ -479,7 +479,7 @@ void Letter::handleReply(const QByteArray &reply, const QList<QByteArray> &lines
         return blindCopyStep(reply, lines);
     case RequestState_Data:
         if (!positive)
-            report(QStringLiteral("Error: All adresses for blind copy not valid"));
+            report(QStringLiteral("Error: None of the addresses for blind copy is valid"));
         writeCommand("DATA\r\n");
         requestState = RequestState_Body;
         return;

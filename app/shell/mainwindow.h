@@ -286,6 +286,8 @@ private:
     // Tells a slave to quit and makes sure it goes; it no longer counts as the player.
     static void endSlave(QProcess *process);
     int totalSeconds() const;
+    // The clock and the slider at `second` of the video.
+    void showPlayedSecond(int second);
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
     void startWebcamServer();
@@ -349,7 +351,6 @@ private:
     CPublish *publishDialog = nullptr;
     // The files the last sharing dialog was given: the current video.
     QStringList shareList;
-    QPointer<QProcess> deviceBrowserProcess;
     QPointer<QProcess> bundleBrowserProcess;
     QDir programDir;
     QString toolFolder;
@@ -370,6 +371,9 @@ private:
     QPointer<QProcess> playerProcess;
     int elapsedSeconds = 0;
     QTimer playbackTimer;
+    // What the slave prints, by lines; whether it has answered where the video is.
+    LineBuffer slaveOutput;
+    bool positionAnswered = false;
     QString lastPlayedPath;
     bool libraryProblemShown = false;
     QStringList startupMessages;

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "core/windowplacement.h"
 #include "share/cpublish.h"
 #include "share/pendinguploads.h"
 
@@ -28,9 +29,12 @@ void MainWindow::on_publishBtn_clicked()
     pauseForSharing();
     CPublish *dialog = publishWindow(this, publishDialog);
     dialog->setVideo(currentVideoPath);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    if (dialog->isVisible()) {
+        dialog->raise();
+        dialog->activateWindow();
+    } else {
+        showCentredOver(dialog, this);
+    }
 }
 
 void MainWindow::on_actionPublish_triggered()
@@ -47,5 +51,5 @@ void MainWindow::resumeInterruptedUploads()
         return;
     CPublish *dialog = publishWindow(this, publishDialog);
     if (dialog->resumeInterrupted())
-        dialog->show();
+        showCentredOver(dialog, this);
 }

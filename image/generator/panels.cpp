@@ -142,11 +142,11 @@ QImage splash()
     drawAppIcon(p, QRectF(30, 54, 88, 88));
 
     const qreal x = 140;
-    p.fillPath(textPath(QStringLiteral("FERRAVEL"), 13, true).translated(x + 1, 72), colour::accent);
-    const QPainterPath name = textPath(QStringLiteral("Video Vizodiz"), 34, true);
+    p.fillPath(textPath(QStringLiteral("WATERMARK STUDIO"), 13, true).translated(x + 1, 72), colour::accent);
+    const QPainterPath name = textPath(QStringLiteral("Orvantis"), 34, true);
     const qreal scale = qMin<qreal>(1.0, 236 / name.boundingRect().width());
     p.fillPath(QTransform::fromScale(scale, scale).map(name).translated(x, 110), Qt::white);
-    p.fillPath(textPath(QStringLiteral("Video watermarking studio"), 15).translated(x + 1, 136),
+    p.fillPath(textPath(QStringLiteral("Text and pictures on your videos"), 15).translated(x + 1, 136),
                grey(205));
     p.fillPath(textPath(QStringLiteral("Loading..."), 12).translated(x + 1, 176), grey(150));
     p.end();

@@ -4,6 +4,10 @@
 //       Changes the library document of $HOME as the studio does, with every file it writes
 //       limited to the given size (a full disk without root). Prints the outcome; exit code
 //       0 when the change was reported done, 1 when it was reported failed.
+//   import <video> <largest file in bytes>
+//       Imports the video into the library of $HOME as a dropped file is, under the same
+//       limit. Prints what the studio told the user, or "done" when it told nothing; exit
+//       code 0 when it told nothing.
 //   overlay <path> <largest file in bytes>
 //       Writes a small watermark's pictures to <path> and beside it as an Apply does, under
 //       the same limit.
@@ -25,6 +29,7 @@
 #include "core/childprocess.h"
 #include "core/durablefile.h"
 #include "core/unfinishedfile.h"
+#include "library/cimportwidget.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
 #include "share/cpublish.h"
@@ -35,6 +40,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -47,10 +53,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: orvantis-test-helper library add|remove|update <id> <bytes> | overlay <path> <bytes> | "
-        "folder <path> <bytes> | spawn tied|plain <program> [args...] | export <video> | publish <video>\n");
+    std::fprintf(stderr,
+                 "usage: orvantis-test-helper library add|remove|update <id> <bytes> | import <video> <bytes> | "
+                 "overlay <path> <bytes> | folder <path> <bytes> | spawn tied|plain <program> [args...] | "
+                 "export <video> | publish <video>\n");
     return 2;
 }
 
@@ -89,6 +95,27 @@ int changeLibrary(const QString &operation, const QString &id, const QString &li
                                  {QStringLiteral("fileSize"), QStringLiteral("12 mb")}},
                                 LibraryList);
     return report(outcome);
+}
+
+int importVideo(const QString &video, const QString &limitText)
+{
+    if (!limitFileSize(limitText))
+        return usage();
+    CImportWidget dialog;
+    // Every message box is answered, and what it said is what this prints.
+    QStringList told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        told << box->text();
+        box->accept();
+    });
+    answer.start(20);
+    dialog.importPaths({video});
+    std::printf("%s\n", qPrintable(told.isEmpty() ? QStringLiteral("done") : told.join(QLatin1Char('\n'))));
+    return told.isEmpty() ? 0 : 1;
 }
 
 int writeOverlay(const QString &path, const QString &limitText)
@@ -189,6 +216,8 @@ int main(int argc, char **argv)
         (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove") ||
          args.at(1) == QLatin1String("update")))
         return changeLibrary(args.at(1), args.at(2), args.at(3));
+    if (args.size() == 3 && args.at(0) == QLatin1String("import"))
+        return importVideo(args.at(1), args.at(2));
     if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
         return writeOverlay(args.at(1), args.at(2));
     if (args.size() == 3 && args.at(0) == QLatin1String("folder"))

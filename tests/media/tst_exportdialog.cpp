@@ -221,7 +221,7 @@ void TestExportDialog::validationStops()
     QCOMPARE(watcher.texts.size(), 1);
     const QString expected = message.contains(QLatin1String("%1")) ? message.arg(home->path()) : message;
     QVERIFY2(watcher.texts.first().startsWith(expected), qPrintable(watcher.texts.first()));
-    QCOMPARE(watcher.titles.first(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(watcher.titles.first(), QStringLiteral("Orvantis"));
     // Back to ready: nothing ran (ffmpeg was never started), everything can be changed and tried again.
     QVERIFY(ended.isEmpty());
     QVERIFY(!QFileInfo::exists(record));
@@ -400,7 +400,7 @@ void TestExportDialog::overwriteAnsweredNo()
     QSignalSpy ended(dialog.get(), &CExportImages::exportFinished);
     child<QPushButton>("btnExport")->click();
     QCOMPARE(watcher.texts, QStringList{output + QStringLiteral(" already exists.\n\nDo you want to overwrite it?")});
-    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Ferravel")});
+    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Orvantis")});
     QVERIFY(ended.isEmpty());
     QVERIFY(!QFileInfo::exists(record));
     QCOMPARE(readAll(output), QByteArray("keep me"));

@@ -86,7 +86,7 @@ runuser -u ann -- sh -eu -c '
     studio=$!
     shown=
     for i in $(seq 120); do
-        if xwininfo -name "Ferravel Video Vizodiz" 2>/dev/null | grep -q IsViewable; then shown=yes; break; fi
+        if xwininfo -name "Orvantis" 2>/dev/null | grep -q IsViewable; then shown=yes; break; fi
         kill -0 $studio 2>/dev/null || break
         sleep 0.5
     done

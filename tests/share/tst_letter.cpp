@@ -590,7 +590,7 @@ void TestLetter::dialogue_data()
     const QString sent = QStringLiteral("3:Mail successfully sent");
     const QString ann = QStringLiteral("ann@example.test");
     const QString two = QStringLiteral("ann@example.test, Bob <bob@example.test>");
-    const QString bccRefusedText = QStringLiteral("1:Error: All adresses for blind copy not valid");
+    const QString bccRefusedText = QStringLiteral("1:Error: None of the addresses for blind copy is valid");
     const QStringList delivered{"DATA", "<message>", "QUIT"};
     const QStringList deliveryReplies{"354 Go ahead", "250 2.0.0 Queued", "221 Bye"};
 

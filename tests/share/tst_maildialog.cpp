@@ -134,8 +134,7 @@ void TestMailDialog::form()
     QCOMPARE(line(&dialog, "reciverLineEdit")->placeholderText(), QStringLiteral("email-id(required)"));
     QCOMPARE(line(&dialog, "bccLineEdit")->placeholderText(), QStringLiteral("optional"));
     QCOMPARE(line(&dialog, "passwdLineEdit")->echoMode(), QLineEdit::Password);
-    QCOMPARE(control<QTextEdit>(&dialog, "msgTxtEdit")->toPlainText(),
-             QStringLiteral("Sent from Ferravel Video Vizodiz"));
+    QCOMPARE(control<QTextEdit>(&dialog, "msgTxtEdit")->toPlainText(), QStringLiteral("Sent from Orvantis"));
     QVERIFY(control<QTextEdit>(&dialog, "attachmentTxtEdit")->isReadOnly());
     QVERIFY(progress(&dialog)->isHidden());
     QVERIFY(!control<QCheckBox>(&dialog, "checkRememberMe")->isChecked());
@@ -264,7 +263,7 @@ void TestMailDialog::validation()
     sendButton(&dialog)->click();
 
     QCOMPARE(watcher.texts, QStringList{message});
-    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Ferravel Video Vizodiz")});
+    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Orvantis")});
     // Nothing was sent: no transaction, Send still there, no progress, the dialog still open.
     QVERIFY(!dialog.isSending());
     QVERIFY(sendButton(&dialog)->isEnabled());

@@ -280,7 +280,9 @@ void TestSecretStore::youTubeAccountInNoFile()
         QTRY_COMPARE_WITH_TIMEOUT(keyringValue(QStringLiteral("orvantis/YouTube"), QStringLiteral("auth")),
                                   QStringLiteral("T0ken"), 20000);
     }
-    QCOMPARE(keyringValue(QStringLiteral("orvantis/YouTube"), QStringLiteral("password")), password);
+    // Each secret is written on its own: the password may land after the token.
+    QTRY_COMPARE_WITH_TIMEOUT(keyringValue(QStringLiteral("orvantis/YouTube"), QStringLiteral("password")),
+                              password, 20000);
     QCOMPARE(filesHolding(home->path(), password), QStringList());
     QCOMPARE(filesHolding(home->path(), QStringLiteral("T0ken")), QStringList());
 

@@ -37,7 +37,7 @@ namespace {
 
 const QRgb viewBackground = qRgb(12, 12, 12);
 const QRgb toolbarBackground = qRgb(137, 137, 137);
-const QString mainTitle = QStringLiteral("Ferravel Video Vizodiz");
+const QString mainTitle = QStringLiteral("Orvantis");
 const QString typedText = QStringLiteral("Orvantis 30");
 
 // Runs a tool to its end and returns what it printed; empty when it failed or took too long.

@@ -86,7 +86,7 @@ private slots:
 
 private:
     template <typename T> T *child(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
-    QByteArray slaveInput() const { return readAll(home->path() + QStringLiteral("/slave-input")); }
+    QByteArray slaveInput() const { return slaveCommands(home->path() + QStringLiteral("/slave-input")); }
     Ui::TextWatermarkDlg *text() const { return window->textEditor()->form(); }
     Ui::ImageWatermarkDlg *image() const { return window->imageEditor()->form(); }
     void openText();
@@ -514,7 +514,17 @@ void TestEditors::addAndDeletePictures()
     image()->imageCategoryCombo->setCurrentIndex(5);
     QCOMPARE(window->galleryThumbnails().size(), 1);
     QTest::mouseClick(window->galleryThumbnails().first(), Qt::LeftButton);
-    image()->deleteBtn->click();
+    // It asks first; No keeps the picture.
+    {
+        ModalWatcher no(QMessageBox::No);
+        image()->deleteBtn->click();
+        QCOMPARE(no.texts, QStringList{QStringLiteral("Delete the picture \"only.png\" from the gallery?")});
+    }
+    QVERIFY(QFileInfo::exists(categoryFolder(5) + QStringLiteral("/only.png")));
+    {
+        ModalWatcher yes(QMessageBox::Yes);
+        image()->deleteBtn->click();
+    }
     QVERIFY(!QFileInfo::exists(categoryFolder(5) + QStringLiteral("/only.png")));
     QCOMPARE(image()->imageCategoryCombo->currentIndex(), 0);
     QCOMPARE(window->galleryThumbnails().size(), 13);
@@ -689,7 +699,10 @@ void TestEditors::pictureGoneWhileEditing()
     QTest::mouseClick(window->watermarkRows().first()->link(), Qt::LeftButton);
     image()->imageCategoryCombo->setCurrentIndex(9);
     QTest::mouseClick(window->galleryThumbnails().first(), Qt::LeftButton);
-    image()->deleteBtn->click();
+    {
+        ModalWatcher yes(QMessageBox::Yes);
+        image()->deleteBtn->click();
+    }
     QVERIFY(!QFileInfo::exists(picture));
     QCOMPARE(watermark->sourcePath(), picture);
     QVERIFY(!watermark->image().isNull());

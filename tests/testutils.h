@@ -143,20 +143,31 @@ inline QByteArray runTool(const QString &program, const QStringList &arguments, 
     return output.isNull() ? QByteArray("") : output;
 }
 
-// A test clip made by ffmpeg: a moving test pattern with a tone, `seconds` long.
+// A test clip made by ffmpeg: a moving test pattern (or the lavfi source `pattern`, such as
+// a plain "color=c=0x6080c0") with a tone, `seconds` long.
 inline bool makeTestClip(const QString &path, double seconds, const QSize &size = QSize(320, 240),
                          const QStringList &codecOptions = {QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                                                             QStringLiteral("-q:v"), QStringLiteral("2"),
-                                                            QStringLiteral("-c:a"), QStringLiteral("mp2")})
+                                                            QStringLiteral("-c:a"), QStringLiteral("mp2")},
+                         const QString &pattern = QStringLiteral("testsrc"))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString duration = QString::number(seconds);
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("testsrc=size=%1x%2:rate=25").arg(size.width()).arg(size.height()),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("sine=frequency=440:sample_rate=44100"),
-                          QStringLiteral("-t"), duration};
+    QStringList arguments{
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        pattern + (pattern.contains(QLatin1Char('=')) ? QStringLiteral(":") : QStringLiteral("=")) +
+            QStringLiteral("size=%1x%2:rate=25").arg(size.width()).arg(size.height()),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:sample_rate=44100"),
+        QStringLiteral("-t"),
+        duration};
     arguments << codecOptions << path;
     return !runTool(QStringLiteral("ffmpeg"), arguments).isNull() && QFileInfo(path).size() > 0;
 }

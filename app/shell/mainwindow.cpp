@@ -34,6 +34,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -244,7 +245,8 @@ void MainWindow::rebuildPanel(Panel panel)
     const bool keepCurrent = watermarksApplied() && tiles.contains(currentTile.data());
     const QString currentId = currentTile ? currentTile->id() : QString();
     emptyLayout(layout);
-    if (!keepCurrent) {
+    // Applied watermarks stay on screen on their frame, whichever panel is rebuilt.
+    if (!watermarksApplied()) {
         preview->clear();
         preview->hide();
     }
@@ -288,6 +290,12 @@ void MainWindow::rebuildPanel(Panel panel)
         }
     }
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    // The panel's picture says what to do while it is empty; behind tiles it would only show
+    // through between them.
+    QWidget *area = library ? ui->libraryArea : ui->albumArea;
+    area->setProperty("empty", tiles.isEmpty());
+    area->style()->unpolish(area);
+    area->style()->polish(area);
 }
 
 void MainWindow::showLibrary(const QString &)
@@ -311,7 +319,8 @@ bool MainWindow::confirmDroppingWatermarks(CLibraryLabel *tile)
     if (tile->filePath() == currentVideoPath)
         return true;
     if (confirmRemovingWatermarks()) {
-        clearAllWatermarks();
+        if (watermarksApplied())
+            clearAllWatermarks();
         return true;
     }
     tile->setSelected(false);

@@ -335,7 +335,9 @@ private:
     void keepRecovery();
     // At start: offers to put the watermarks of the recovery project back on their video.
     void offerRecovery();
-    void restoreRecovery(const QString &video, const QSize &frame);
+    void restoreRecovery(const QString &video, const WatermarkProject &project);
+    // Puts `project`'s watermarks on the current video in place of the applied ones.
+    Outcome applyProject(const WatermarkProject &project);
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;

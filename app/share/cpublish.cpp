@@ -9,6 +9,7 @@
 #include "youtubesignin.h"
 
 #include "core/messageboxes.h"
+#include "core/textcolours.h"
 #include "media/runprogress.h"
 
 #include <QCloseEvent>
@@ -496,9 +497,8 @@ void CPublish::published(const QUrl &link)
     ui->progressLbl->setText(QStringLiteral("Published to %1.").arg(publishServiceName(jobService)));
     if (link.isValid()) {
         const QString address = link.toString(QUrl::FullyEncoded).toHtmlEscaped();
-        // A light link: the window is dark.
         ui->resultLbl->setText(
-            QStringLiteral("<a href=\"%1\" style=\"color: #9cc7ff;\">%1</a>").arg(address));
+            QStringLiteral("<a href=\"%1\" style=\"color: " ORVANTIS_LINK_TEXT ";\">%1</a>").arg(address));
     }
     showState();
     resumeNext();

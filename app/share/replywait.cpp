@@ -76,6 +76,16 @@ QNetworkReply *postOnce(QNetworkAccessManager *manager, QNetworkRequest request,
     return reply;
 }
 
+QNetworkReply *putOnce(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &body)
+{
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *device = new OnceOnlyBody(body, nullptr);
+    QNetworkReply *reply = manager->put(request, device);
+    device->setParent(reply);
+    return reply;
+}
+
 QString serviceMessage(const QByteArray &body)
 {
     // Long pages are cut: a message box is no place for a whole document.

@@ -16,6 +16,9 @@ bool waitForReply(QNetworkReply *reply, int timeoutMs = 0);
 // reaching a service several times); here it cannot, and the reply fails with
 // ContentReSendError instead. Sets the request's Content-Length.
 QNetworkReply *postOnce(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &body);
+// The same with PUT: a piece of a resumable upload that the network layer sent again by itself
+// would arrive where the service no longer expects it.
+QNetworkReply *putOnce(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &body);
 
 // What went wrong with a failed request, in words for the user: a stall or a dropped
 // connection named with the service its StallGuard watches, the service's own message when

@@ -1,5 +1,7 @@
 #include "servicesettings.h"
 
+#include "ownersettings.h"
+
 #include <QSettings>
 
 #include <cstring>
@@ -24,6 +26,13 @@ const QList<ServiceSetting> &serviceSettings()
         // The page shown once in the browser before the Facebook dialog first opens.
         {"facebookFirstUseAppId", ""},
         {"facebookFirstUseRedirect", "https://www.facebook.com/connect/login_success.html"},
+        // Publishing to YouTube through its Data API: Google's sign-in pages, its token
+        // endpoint, the API, and the OAuth client of the user's own Google Cloud project.
+        {"googleAccounts", "https://accounts.google.com"},
+        {"googleOAuth", "https://oauth2.googleapis.com"},
+        {"youTubeApi", "https://www.googleapis.com"},
+        {"youTubeClientId", ""},
+        {"youTubeClientSecret", ""},
     };
     return settings;
 }
@@ -54,6 +63,18 @@ QString serviceSetting(const char *key)
     QSettings settings(serviceSettingsOrganisation(), serviceSettingsApplication());
     settings.beginGroup(serviceSettingsGroup());
     return settings.value(QLatin1String(key), QLatin1String(fallback ? fallback : "")).toString().trimmed();
+}
+
+void storeServiceSetting(const char *key, const QString &value)
+{
+    // The YouTube client secret lands here: Google does not count an installed application's
+    // secret as one, but nobody else needs to read it either.
+    QSettings settings(serviceSettingsOrganisation(), serviceSettingsApplication());
+    prepareOwnerOnly(settings);
+    settings.beginGroup(serviceSettingsGroup());
+    settings.setValue(QLatin1String(key), value);
+    settings.endGroup();
+    syncOwnerOnly(settings);
 }
 
 QByteArray serviceKey(const char *key)

@@ -22,6 +22,8 @@ const QList<ServiceSetting> &serviceSettings();
 
 // The stored value of `key`, or its default. `key` must be one of serviceSettings().
 QString serviceSetting(const char *key);
+// Stores `value` as `key`, for a setting the user gives in a dialog (the YouTube OAuth client).
+void storeServiceSetting(const char *key, const QString &value);
 // A key as the request bytes carry it.
 QByteArray serviceKey(const char *key);
 // The service address of `key` with `path` appended to its own path.

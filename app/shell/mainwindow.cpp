@@ -178,6 +178,7 @@ void MainWindow::initMainWindow()
     if (!startupMessages.isEmpty())
         QTimer::singleShot(0, this, [this] { showNotice(startupMessages.join(QStringLiteral("\n\n"))); });
     QTimer::singleShot(0, this, &MainWindow::offerRecovery);
+    QTimer::singleShot(0, this, &MainWindow::resumeInterruptedUploads);
 }
 
 void MainWindow::runKestrelviewProcess()
@@ -197,7 +198,7 @@ void MainWindow::setVideoControlsEnabled(bool on)
 {
     for (QWidget *control : std::initializer_list<QWidget *>{ui->playBtn, ui->pauseBtn, ui->stopBtn, ui->mailBtn,
                                                              ui->facebookBtn, ui->myspaceBtn, ui->rotateBtn,
-                                                             ui->youtubeBtn})
+                                                             ui->youtubeBtn, ui->publishBtn})
         control->setEnabled(on);
     for (QAction *action : {ui->actionPlay, ui->actionPause, ui->actionStop, ui->actionEmail})
         action->setEnabled(on);

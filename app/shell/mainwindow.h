@@ -27,6 +27,7 @@ class CImageWatermark;
 class CImportWidget;
 class CMail;
 class CMySpaceWidget;
+class CPublish;
 class Ctwitter;
 class CRotate;
 class CTextWatermark;
@@ -88,6 +89,8 @@ public:
     Ctwitter *twitterDialogWidget() const;
     YoutubeUploader *youTubeDialogWidget() const;
     CFacebook *facebookDialogWidget() const;
+    // The Publish window, once opened.
+    CPublish *publishDialogWidget() const { return publishDialog; }
     bool isPlaying() const { return playing; }
     bool isVideoLoaded() const { return videoLoaded; }
     // The running mplayer slave, or null when nothing is loaded.
@@ -153,12 +156,16 @@ public slots:
     void on_facebookBtn_clicked();
     void on_myspaceBtn_clicked();
     void on_mailBtn_clicked();
+    void on_publishBtn_clicked();
+    // Uploads a closed or crashed studio left unfinished go on, in the Publish window.
+    void resumeInterruptedUploads();
 
     void on_actionImport_triggered();
     void on_actionImport_from_Device_triggered();
     void on_actionExport_triggered();
     void on_actionEmail_triggered();
     void on_actionFacebook_triggered();
+    void on_actionPublish_triggered();
     void on_actionExit_triggered();
     void on_actionPlay_triggered();
     void on_actionPause_triggered();
@@ -343,6 +350,7 @@ private:
     QPointer<Ctwitter> twitterDialog;
     YoutubeUploader *youTubeDialog = nullptr;
     CFacebook *facebookDialog = nullptr;
+    CPublish *publishDialog = nullptr;
     // The files the last sharing dialog was given: the current video.
     QStringList shareList;
     QPointer<QProcess> bundleBrowserProcess;

@@ -15,7 +15,8 @@ void MainWindow::setUpToolbar()
         {ui->playBtn, "play"},     {ui->pauseBtn, "pause"},        {ui->stopBtn, "stop"},
         {ui->imgWMBtn, "watermarkvideo"}, {ui->txtWMBtn, "watermarktext"}, {ui->exportBtn, "export"},
         {ui->facebookBtn, "facebook"}, {ui->mailBtn, "email"},     {ui->myspaceBtn, "myspace"},
-        {ui->webCamBtn, "webcam"}, {ui->youtubeBtn, "youtube"},    {ui->rotateBtn, "rotateleft"}};
+        {ui->webCamBtn, "webcam"}, {ui->youtubeBtn, "youtube"},    {ui->rotateBtn, "rotateleft"},
+        {ui->publishBtn, "publish"}};
     toolbarTips = new ToolbarTips([this](const QPushButton *button) { return neededFirst(button); }, this);
     for (const auto &[button, word] : toolbar) {
         const QString stem = QStringLiteral("icon_%1_01").arg(QLatin1String(word));

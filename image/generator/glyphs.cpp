@@ -382,6 +382,7 @@ Glyph toolbarGlyph(const QString &word)
         {QStringLiteral("youtube"), glyphs::videoSite},
         {QStringLiteral("rotateleft"), glyphs::rotateLeft},
         {QStringLiteral("twitter"), glyphs::bubble},
+        {QStringLiteral("publish"), glyphs::cloudUpload},
     };
     return table.value(word, nullptr);
 }

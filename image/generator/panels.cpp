@@ -198,7 +198,8 @@ void writeButtons(Output &out)
 {
     const char *words[] = {"import", "device",   "delete",  "play",     "pause",      "stop",
                            "watermarkvideo",     "watermarktext",       "export",     "facebook",
-                           "email",  "myspace",  "webcam",  "youtube",  "rotateleft", "twitter"};
+                           "email",  "myspace",  "webcam",  "youtube",  "rotateleft", "twitter",
+                           "publish"};
     for (const char *w : words) {
         const QString word = QString::fromLatin1(w);
         const Glyph g = toolbarGlyph(word);

@@ -13,7 +13,7 @@ declare -A allowed=(
     [share]="core watermark library media share"
     [shell]="core watermark library media share shell"
     [recorder]="core"
-    [tools]="core watermark library media"
+    [tools]="core watermark library media share"
 )
 
 status=0

@@ -20,6 +20,10 @@
 //       Exports the video into the default export folder of $HOME with the real export
 //       dialog; once ffmpeg has written part of its output, prints
 //       "running <ffmpeg pid> <file being written>" and runs until killed.
+//   publish <video>
+//       Publishes the video with the real Publish window, to the service and the account kept
+//       in $HOME; once the service has opened the upload's session, prints "publishing" and
+//       runs until killed.
 
 #include "core/appfolders.h"
 #include "core/childprocess.h"
@@ -28,6 +32,8 @@
 #include "library/cimportwidget.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
+#include "share/cpublish.h"
+#include "share/pendinguploads.h"
 #include "watermark/overlayfiles.h"
 
 #include <QApplication>
@@ -50,7 +56,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: orvantis-test-helper library add|remove|update <id> <bytes> | import <video> <bytes> | "
                  "overlay <path> <bytes> | folder <path> <bytes> | spawn tied|plain <program> [args...] | "
-                 "export <video>\n");
+                 "export <video> | publish <video>\n");
     return 2;
 }
 
@@ -175,6 +181,30 @@ int exportVideo(QApplication &app, const QString &video)
     return app.exec();
 }
 
+int publishVideo(QApplication &app, const QString &video)
+{
+    CPublish dialog;
+    dialog.setVideo(video);
+    dialog.show();
+    auto *publish = dialog.findChild<QPushButton *>(QStringLiteral("publishBtn"));
+    QTimer poll;
+    bool pressed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // The account comes from the keyring or the file, a moment after the window.
+        if (!pressed && publish->isEnabled()) {
+            pressed = true;
+            publish->click();
+        }
+        if (pressed && !pendingUploads().isEmpty()) {
+            poll.stop();
+            std::printf("publishing\n");
+            std::fflush(stdout);
+        }
+    });
+    poll.start(20);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,5 +226,7 @@ int main(int argc, char **argv)
         return spawn(app, args.at(1) == QLatin1String("tied"), args.mid(2));
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))
         return exportVideo(app, args.at(1));
+    if (args.size() == 2 && args.at(0) == QLatin1String("publish"))
+        return publishVideo(app, args.at(1));
     return usage();
 }

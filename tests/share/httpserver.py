@@ -15,6 +15,9 @@ Replies come from <folder>/replies.json, read anew for each request:
    "oauth": {"consumerKey": "...", "consumerSecret": "...", "tokens": {"token": "secret"}}}
 A path without a route gets 404. A route with "drop" closes the connection after reading the
 request, without any answer (as a connection that breaks off does).
+
+With a "publish" object in replies.json, the paths of the publishing services that have no
+route of their own are answered by the stand-ins of publishservices.py.
 """
 
 import base64
@@ -29,6 +32,8 @@ import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import publishservices
 
 folder = sys.argv[1]
 counter_lock = threading.Lock()
@@ -109,33 +114,15 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def handle_any(self):
+        config = replies()
+        path = self.path.partition("?")[0]
+        if ("publish" in config and self.command + " " + path not in config.get("routes", {})
+                and publishservices.handles(self.command, path)):
+            publishservices.handle(self, config["publish"], folder, lambda handler, body: handler.record(body, config))
+            return
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length) if length else b""
-        path, _, query = self.path.partition("?")
-        record = {
-            "method": self.command,
-            "target": self.path,
-            "path": path,
-            "query": [[n, v] for n, v in urllib.parse.parse_qsl(query, keep_blank_values=True)],
-            "headers": [[name, value] for name, value in self.headers.items()],
-            "body": base64.b64encode(body).decode(),
-        }
-        config = replies()
-        content_type = self.headers.get("Content-Type", "")
-        if content_type.lower().startswith("multipart/"):
-            record["multipart"] = split_multipart(body, content_type)
-        authorization = self.headers.get("Authorization", "")
-        if authorization.startswith("OAuth "):
-            scheme = "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
-            record["oauth"] = check_oauth(self.command, scheme, self.headers.get("Host", ""),
-                                          self.path, authorization, config.get("oauth", {}))
-        with counter_lock:
-            counter[0] += 1
-            number = counter[0]
-        name = os.path.join(folder, "%d.json" % number)
-        with open(name + ".part", "w", encoding="utf-8") as file:
-            json.dump(record, file)
-        os.replace(name + ".part", name)
+        self.record(body, config)
 
         route = config.get("routes", {}).get(self.command + " " + path)
         if route is None:
@@ -159,6 +146,33 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(reply)
         except OSError:
             pass  # the client gave up waiting
+
+    def record(self, body, config):
+        """Writes the request to <folder>/<n>.json before it is answered."""
+        path, _, query = self.path.partition("?")
+        record = {
+            "method": self.command,
+            "target": self.path,
+            "path": path,
+            "query": [[n, v] for n, v in urllib.parse.parse_qsl(query, keep_blank_values=True)],
+            "headers": [[name, value] for name, value in self.headers.items()],
+            "body": base64.b64encode(body).decode(),
+        }
+        content_type = self.headers.get("Content-Type", "")
+        if content_type.lower().startswith("multipart/"):
+            record["multipart"] = split_multipart(body, content_type)
+        authorization = self.headers.get("Authorization", "")
+        if authorization.startswith("OAuth "):
+            scheme = "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
+            record["oauth"] = check_oauth(self.command, scheme, self.headers.get("Host", ""),
+                                          self.path, authorization, config.get("oauth", {}))
+        with counter_lock:
+            counter[0] += 1
+            number = counter[0]
+        name = os.path.join(folder, "%d.json" % number)
+        with open(name + ".part", "w", encoding="utf-8") as file:
+            json.dump(record, file)
+        os.replace(name + ".part", name)
 
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
 

@@ -95,6 +95,15 @@ public:
         save();
     }
 
+    // Sets `key` of replies.json to `value` (the "publish" object of the publishing stand-ins).
+    void configure(const QString &key, const QJsonValue &value)
+    {
+        config.insert(key, value);
+        save();
+    }
+    // The folder the server records into.
+    QString folderPath() const { return folder.path(); }
+
     int requestCount() const
     {
         return int(QDir(folder.path())

@@ -5,11 +5,14 @@
 #include "share/cfacebook.h"
 #include "share/cmail.h"
 #include "share/httpclient.h"
+#include "share/peertubesignin.h"
+#include "share/publishaccount.h"
 #include "share/secretstore.h"
 #include "share/youtubeuploader.h"
 
 #include "dialogcontrols.h"
 #include "httptestserver.h"
+#include "publishstandin.h"
 #include "testutils.h"
 
 #include <QCheckBox>
@@ -89,6 +92,7 @@ private slots:
     void mailPasswordInNoFile();
     void youTubeAccountInNoFile();
     void facebookTokenInNoFile();
+    void publishingTokensInNoFile();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -104,7 +108,7 @@ void TestSecretStore::cleanup()
     SecretStore::setPolicy(qEnvironmentVariable("ORVANTIS_SECRETS") == QLatin1String("file")
                                ? SecretStore::Policy::FileOnly
                                : SecretStore::Policy::Auto);
-    for (const char *application : {"Test", "Mail", "YouTube", "Facebook", "Services"})
+    for (const char *application : {"Test", "Mail", "YouTube", "Facebook", "Services", "PublishPeerTube"})
         QSettings(QStringLiteral("orvantis"), QLatin1String(application)).clear();
 }
 
@@ -319,6 +323,46 @@ void TestSecretStore::facebookTokenInNoFile()
     button(&dialog, "btnRemoveAuth")->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         keyringValue(QStringLiteral("orvantis/Facebook"), QStringLiteral("access_token")).isEmpty(), 20000);
+}
+
+void TestSecretStore::publishingTokensInNoFile()
+{
+    REQUIRE_KEYRING();
+    QTemporaryDir folder;
+    PublishStandIn standIn(folder.path(), false);
+    QVERIFY(standIn.isRunning());
+    QNetworkAccessManager network;
+    QByteArray refresh;
+    {
+        PublishAccount account(PublishService::PeerTube, &network);
+        PeerTubeSignIn signIn(&network);
+        QSignalSpy done(&signIn, &PeerTubeSignIn::signedIn);
+        signIn.start(standIn.peerTubeInstance(), testPeerTubeUser, testPeerTubePassword);
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+        done.first().first().value<PeerTubeSignIn::Result>().storeIn(account);
+        refresh = account.tokens.refresh;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            keyringValue(QStringLiteral("orvantis/PublishPeerTube"), QStringLiteral("refresh_token")),
+            QString::fromLatin1(refresh), 20000);
+    }
+    QCOMPARE(filesHolding(home->path(), QString::fromLatin1(refresh)), QStringList());
+    QCOMPARE(filesHolding(home->path(), testPeerTubePassword), QStringList());
+
+    // They come back from the keyring, later than the rest of the account.
+    PublishAccount again(PublishService::PeerTube, &network);
+    bool loaded = false;
+    again.load(this, [&loaded] { loaded = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
+    QCOMPARE(again.tokens.refresh, refresh);
+    QVERIFY(again.instance.isValid());
+
+    // Removing the account takes them out of the keyring too.
+    bool removed = false;
+    again.revoke([&removed](const QString &) { removed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(removed, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        keyringValue(QStringLiteral("orvantis/PublishPeerTube"), QStringLiteral("refresh_token")).isEmpty(),
+        20000);
 }
 
 QTEST_MAIN(TestSecretStore)

@@ -4,6 +4,7 @@
 // compatible endpoint.
 
 #include "share/cmyspacewidget.h"
+#include "share/cpublish.h"
 #include "share/ctwitter.h"
 #include "share/youtubeuploader.h"
 #include "shell/mainwindow.h"
@@ -126,6 +127,10 @@ CShareWidget *TestShareWindow::open(const QString &service)
         control<QAction>(window.get(), "actionTwitter")->trigger();
         return window->twitterDialogWidget();
     }
+    if (service == QLatin1String("Publish")) {
+        control<QPushButton>(window.get(), "publishBtn")->click();
+        return window->publishDialogWidget();
+    }
     control<QPushButton>(window.get(), "youtubeBtn")->click();
     return window->youTubeDialogWidget();
 }
@@ -233,6 +238,7 @@ void TestShareWindow::dialogsOpenOverTheWindow_data()
     QTest::newRow("MySpace") << "MySpace";
     QTest::newRow("Twitter") << "Twitter";
     QTest::newRow("YouTube") << "YouTube";
+    QTest::newRow("Publish") << "Publish";
 }
 
 // A dialog opens over the middle of the main window, wherever that stands, and its messages

@@ -12,6 +12,7 @@
 #include "share/cfacebook.h"
 #include "share/cmail.h"
 #include "share/cmyspacewidget.h"
+#include "share/cpublish.h"
 #include "share/ctwitter.h"
 #include "share/youtubeuploader.h"
 #include "shell/caboutwidget.h"
@@ -193,6 +194,7 @@ void TestContrast::windows_data()
     QTest::newRow("MySpace") << Maker([](QWidget *) { return new CMySpaceWidget; });
     QTest::newRow("Twitter") << Maker([](QWidget *) { return new Ctwitter; });
     QTest::newRow("Facebook") << Maker([](QWidget *) { return new CFacebook; });
+    QTest::newRow("Publish") << Maker([](QWidget *) { return new CPublish; });
 }
 
 void TestContrast::windows()

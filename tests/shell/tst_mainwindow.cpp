@@ -5,6 +5,7 @@
 #include "library/xmlparser.h"
 #include "libraryfixture.h"
 #include "media/cexportimages.h"
+#include "share/cpublish.h"
 #include "share/ctwitter.h"
 #include "shell/caboutwidget.h"
 #include "shell/mainwindow.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QLayout>
 #include <QMenu>
@@ -64,6 +66,7 @@ private slots:
     void exportAddsAlbumTile();
     void droppedFolderIsImported();
     void aboutBoxOpensOnce();
+    void publishWindowOpensOnTheCurrentVideo();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -101,7 +104,7 @@ void TestMainWindow::windowAndToolbar()
 
     const QStringList buttons{"importBtn", "kestrelviewBtn", "webCamBtn", "deleteBtn", "playBtn", "pauseBtn", "stopBtn",
                               "rotateBtn", "imgWMBtn", "txtWMBtn", "exportBtn", "youtubeBtn", "facebookBtn",
-                              "myspaceBtn", "mailBtn"};
+                              "myspaceBtn", "mailBtn", "publishBtn"};
     static const QRegularExpression picture(QStringLiteral("url\\((:/[^)]+)\\)"));
     for (const QString &name : buttons) {
         auto *button = window.findChild<QPushButton *>(name);
@@ -154,6 +157,8 @@ void TestMainWindow::menuEntries_data()
     QTest::newRow("Export") << "menuFile" << "actionExport" << "Export" << "Ctrl+Shift+E";
     QTest::newRow("Email") << "menuFile" << "actionEmail" << "Email" << "Ctrl+E";
     QTest::newRow("Facebook") << "menuPublish" << "actionFacebook" << "Facebook" << "Ctrl+F";
+    QTest::newRow("YouTube or PeerTube") << "menuPublish" << "actionPublish" << "YouTube or PeerTube..."
+                                         << "Ctrl+Shift+P";
     QTest::newRow("Exit") << "menuFile" << "actionExit" << "Exit" << "";
     QTest::newRow("Play") << "menuEdit" << "actionPlay" << "Play" << "Ctrl+P";
     QTest::newRow("Pause") << "menuEdit" << "actionPause" << "Pause" << "Space";
@@ -218,7 +223,7 @@ void TestMainWindow::emptyLibraryDisablesControls()
     MainWindow window;
     QVERIFY(window.libraryTileList().isEmpty() && window.albumTileList().isEmpty());
     QVERIFY(!window.findChild<QPushButton *>("deleteBtn")->isEnabled());
-    for (const char *name : {"playBtn", "pauseBtn", "stopBtn", "mailBtn", "youtubeBtn", "exportBtn"})
+    for (const char *name : {"playBtn", "pauseBtn", "stopBtn", "mailBtn", "youtubeBtn", "exportBtn", "publishBtn"})
         QVERIFY2(!window.findChild<QPushButton *>(name)->isEnabled(), name);
     QVERIFY(!window.findChild<QAction *>("actionPlay")->isEnabled());
     QCOMPARE(window.current(), nullptr);
@@ -569,6 +574,26 @@ void TestMainWindow::aboutBoxOpensOnce()
     window.findChild<QAction *>("actionAbout_Orvantis")->trigger();
     QCOMPARE(window.findChildren<CAboutWidget *>().size(), 1);
     QVERIFY(boxes.first()->isVisible());
+}
+
+void TestMainWindow::publishWindowOpensOnTheCurrentVideo()
+{
+    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("harbour.avi")).isEmpty());
+    MainWindow window;
+    QTRY_VERIFY_WITH_TIMEOUT(!window.currentVideo().isEmpty(), 10000);
+    QVERIFY(window.findChild<QPushButton *>("publishBtn")->isEnabled());
+    // File > Publish and the button in the share group open the one window, on the current video.
+    window.findChild<QAction *>("actionPublish")->trigger();
+    CPublish *dialog = window.publishDialogWidget();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Publish"));
+    QCOMPARE(dialog->findChild<QLabel *>("fileLbl")->text(), QStringLiteral("harbour.avi"));
+    QCOMPARE(dialog->findChild<QLineEdit *>("titleEdit")->text(), QStringLiteral("harbour"));
+    dialog->close();
+    QVERIFY(!dialog->isVisible());
+    window.findChild<QPushButton *>("publishBtn")->click();
+    QCOMPARE(window.publishDialogWidget(), dialog);
+    QVERIFY(dialog->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)

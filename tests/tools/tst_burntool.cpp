@@ -4,13 +4,18 @@
 #include "core/unfinishedfile.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
+#include "share/peertubesignin.h"
+#include "share/publishaccount.h"
+#include "share/publishstandin.h"
 #include "testutils.h"
 #include "watermark/watermarkproject.h"
 #include "watermarkfixture.h"
 
 #include <QCheckBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <csignal>
@@ -24,11 +29,22 @@ struct Run
     QString said;
 };
 
+// The folder this process keeps its settings in: QSettings takes it from the first HOME it
+// sees, so a tool started for a later test is pointed at it.
+QString settingsFolder()
+{
+    return QFileInfo(QSettings(QStringLiteral("orvantis"), QStringLiteral("Services")).fileName())
+        .dir()
+        .absolutePath()
+        .section(QLatin1Char('/'), 0, -2);
+}
+
 Run burn(const QStringList &arguments, const QString &folder, const QByteArray &path = qgetenv("PATH"))
 {
     QProcess tool;
     tool.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder());
     environment.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(path));
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(ORVANTIS_BURN), arguments);
@@ -68,6 +84,8 @@ private slots:
     void neverOverwritesUnasked();
     void interruptedLeavesNothing();
     void parallelRecipeOfTheReadme();
+    void publishesWhatItBurns_data();
+    void publishesWhatItBurns();
     void helpAndManualAgree();
 
 private:
@@ -296,6 +314,91 @@ void TestBurnTool::parallelRecipeOfTheReadme()
         QCOMPARE(frame.size(), QSize(320, 240));
         QVERIFY2(frame.pixelColor(10, 10).red() > 180, qPrintable(name));
     }
+}
+
+void TestBurnTool::publishesWhatItBurns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("published");
+
+    // $I is the instance the studio signed in to, $A its host and port, $C the clip.
+    const QStringList burnTwo{"--project", "$P", "--format", "mp4", "$C", "$C"};
+    QTest::newRow("to the instance") << (QStringList{"--publish", "peertube:$I", "--privacy", "unlisted"} +
+                                         burnTwo)
+                                     << 0 << "[2/2] $C: published, $I/w/pt" << 2;
+    QTest::newRow("over the service's quota")
+        << (QStringList{"--publish", "peertube:$I", "--privacy", "unlisted"} + burnTwo) << 1
+        << "publishing failed: PeerTube ($A) refused the video: User video quota is exceeded with this "
+           "video. "
+           "(quota_reached)"
+        << 0;
+    QTest::newRow("another instance") << (QStringList{"--publish", "peertube:video.example.org"} + burnTwo)
+                                      << 2 << "keeps a PeerTube account of $A, not of video.example.org" << 0;
+    QTest::newRow("no YouTube account")
+        << (QStringList{"--publish", "youtube"} + burnTwo) << 2 << "keeps no YouTube account" << 0;
+    QTest::newRow("plain http elsewhere")
+        << (QStringList{"--publish", "peertube:http://192.0.2.1"} + burnTwo) << 2 << "unencrypted" << 0;
+    QTest::newRow("another service") << (QStringList{"--publish", "vimeo"} + burnTwo) << 2
+                                     << "--publish takes peertube:INSTANCE or youtube" << 0;
+    QTest::newRow("unknown privacy") << (QStringList{"--publish", "peertube:$I", "--privacy", "friends"} +
+                                         burnTwo)
+                                     << 2 << "--privacy takes private, unlisted or public" << 0;
+}
+
+void TestBurnTool::publishesWhatItBurns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(int, published);
+    forgetPublishing();
+    // Plain HTTP on 127.0.0.1: the tool trusts only the system's certificates.
+    QTemporaryDir folder;
+    PublishStandIn standIn(folder.path(), false);
+    QVERIFY(standIn.isRunning());
+    standIn.pointStudioHere(256 * 1024);
+    if (said.contains(QStringLiteral("quota")))
+        standIn.setPeerTube("quota", 1000);
+    // Signed in by the studio.
+    QNetworkAccessManager network;
+    PublishAccount account(PublishService::PeerTube, &network);
+    PeerTubeSignIn signIn(&network);
+    QSignalSpy done(&signIn, &PeerTubeSignIn::signedIn);
+    signIn.start(standIn.peerTubeInstance(), testPeerTubeUser, testPeerTubePassword);
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+    done.first().first().value<PeerTubeSignIn::Result>().storeIn(account);
+
+    const QString instance = standIn.peerTubeInstance();
+    arguments.replaceInStrings(QStringLiteral("$P"), project);
+    arguments.replaceInStrings(QStringLiteral("$C"), clip);
+    arguments.replaceInStrings(QStringLiteral("$I"), instance);
+    said.replace(QStringLiteral("$C"), clip);
+    said.replace(QStringLiteral("$I"), instance);
+    said.replace(QStringLiteral("$A"), QUrl(instance).authority());
+    const Run run = burn(arguments, home->path());
+    QCOMPARE(run.exitCode, status);
+    QVERIFY2(run.said.contains(said), qPrintable(run.said));
+
+    // Each video went up whole, as it was burnt, under its own name.
+    QList<QJsonObject> uploads = standIn.uploads();
+    uploads.erase(std::remove_if(uploads.begin(), uploads.end(),
+                                 [](const QJsonObject &upload) { return !upload.value("done").toBool(); }),
+                  uploads.end());
+    QCOMPARE(int(uploads.size()), published);
+    QStringList names;
+    for (const QJsonObject &upload : uploads) {
+        const QJsonObject meta = upload.value("meta").toObject();
+        names << meta.value("name").toString();
+        QCOMPARE(meta.value("privacy").toInt(), 2);
+        QCOMPARE(meta.value("channelId").toInteger(), testChannelId);
+        QCOMPARE(upload.value("sha256").toString(), fileHash(path(meta.value("filename").toString())));
+    }
+    names.sort();
+    QCOMPARE(names, published ? QStringList({"clip", "clip (2)"}) : QStringList());
+    if (status == 2)
+        QVERIFY(QDir(home->path()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
 }
 
 void TestBurnTool::helpAndManualAgree()

@@ -5,14 +5,21 @@
 #include "core/unfinishedfile.h"
 #include "media/burnbatch.h"
 #include "media/burncommand.h"
+#include "publishqueue.h"
+#include "share/publishaccount.h"
+#include "share/publishrequests.h"
 #include "watermark/watermarkproject.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+
+#include <memory>
 
 #include <csignal>
 #include <cstdio>
@@ -56,6 +63,50 @@ int refuse(const QString &text)
     return usageError;
 }
 
+// The account `target` names ("peertube:INSTANCE" or "youtube"), as the studio kept it; a
+// failure says why there is none to publish to.
+struct Target
+{
+    std::unique_ptr<PublishAccount> account;
+    QString failure;
+};
+
+Target publishTarget(const QString &target, QNetworkAccessManager *network)
+{
+    const QString peerTube = QStringLiteral("peertube:");
+    PublishService service = PublishService::YouTube;
+    QUrl instance;
+    if (target.startsWith(peerTube, Qt::CaseInsensitive)) {
+        const InstanceAddress address = peerTubeInstance(target.mid(peerTube.size()));
+        if (!address.problem.isEmpty())
+            return {nullptr, QStringLiteral("--publish %1: %2").arg(target, address.problem)};
+        service = PublishService::PeerTube;
+        instance = address.url;
+    } else if (target.compare(QLatin1String("youtube"), Qt::CaseInsensitive) != 0) {
+        return {nullptr,
+                QStringLiteral("--publish takes peertube:INSTANCE or youtube, not \"%1\"").arg(target)};
+    }
+    auto account = std::make_unique<PublishAccount>(service, network);
+    // The tokens may come from the keyring, a moment later.
+    QEventLoop loop;
+    bool loaded = false;
+    account->load(&loop, [&] {
+        loaded = true;
+        loop.quit();
+    });
+    if (!loaded)
+        loop.exec();
+    const QString signIn =
+        QStringLiteral("sign in to it in the studio first (Publish, in the toolbar's share group)");
+    if (!account->isSignedIn())
+        return {nullptr,
+                QStringLiteral("the studio keeps no %1 account: %2").arg(account->serviceName(), signIn)};
+    if (service == PublishService::PeerTube && account->instance != instance)
+        return {nullptr, QStringLiteral("the studio keeps a PeerTube account of %1, not of %2: %3")
+                             .arg(account->instance.authority(), instance.authority(), signIn)};
+    return {std::move(account), QString()};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -95,7 +146,16 @@ int main(int argc, char *argv[])
         QStringLiteral("overwrite"),
         QStringLiteral("Replace outputs that exist already; otherwise such a video fails "
                        "and its file is left alone."));
-    parser.addOptions({project, format, out, jobs, overwrite});
+    const QCommandLineOption publish(
+        QStringLiteral("publish"),
+        QStringLiteral("Publish each video once it is burnt, titled with its file name, to the account the "
+                       "studio signed in to: peertube:INSTANCE (the instance of that account) or youtube."),
+        QStringLiteral("TARGET"));
+    const QCommandLineOption privacy(
+        QStringLiteral("privacy"),
+        QStringLiteral("Who may see what --publish publishes: private (the default), unlisted or public."),
+        QStringLiteral("WHO"), QStringLiteral("private"));
+    parser.addOptions({project, format, out, jobs, overwrite, publish, privacy});
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The videos to watermark."),
                                  QStringLiteral("VIDEO..."));
 
@@ -123,6 +183,14 @@ int main(int argc, char *argv[])
     if (!jobsOk || parallel < 1 || parallel > 64)
         return refuse(QStringLiteral("--jobs takes a number from 1 to 64"));
 
+    const QStringList privacies{QStringLiteral("private"), QStringLiteral("unlisted"),
+                                QStringLiteral("public")};
+    const int privacyIndex = int(privacies.indexOf(parser.value(privacy).toLower()));
+    if (privacyIndex < 0)
+        return refuse(QStringLiteral("--privacy takes private, unlisted or public"));
+    if (parser.isSet(privacy) && !parser.isSet(publish))
+        return refuse(QStringLiteral("--privacy goes with --publish"));
+
     WatermarkProject design;
     if (const Outcome loaded = loadProject(parser.value(project), design); !loaded) {
         say(loaded.message);
@@ -133,6 +201,20 @@ int main(int argc, char *argv[])
     if (!QDir().mkpath(folder)) {
         say(QStringLiteral("the folder \"%1\" could not be made").arg(folder));
         return usageError;
+    }
+
+    // Where the videos go once burnt: checked before anything is burnt.
+    QNetworkAccessManager network;
+    std::unique_ptr<PublishAccount> account;
+    std::unique_ptr<PublishQueue> publisher;
+    if (parser.isSet(publish)) {
+        Target target = publishTarget(parser.value(publish), &network);
+        if (!target.account) {
+            say(target.failure);
+            return usageError;
+        }
+        account = std::move(target.account);
+        publisher = std::make_unique<PublishQueue>(account.get(), &network, Privacy(privacyIndex));
     }
 
     // What runs of this tool or the studio killed midway left behind goes first.
@@ -166,14 +248,41 @@ int main(int argc, char *argv[])
     });
     QObject::connect(&batch, &BurnBatch::jobFinished, [&](int index, bool succeeded, const QString &reason) {
         if (succeeded) {
-            ++done;
             say(QStringLiteral("%1: done, %2").arg(tag(index), QDir::toNativeSeparators(outputs.at(index))));
+            if (publisher) {
+                publisher->add(index, outputs.at(index));
+                return;
+            }
+            ++done;
         } else {
             ++failed;
             say(QStringLiteral("%1: failed: %2").arg(tag(index), reason));
         }
     });
-    QObject::connect(&batch, &BurnBatch::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The run ends when the batch has, and every burnt video has been published.
+    const auto endWhenAllIsDone = [&] {
+        if (!batch.isRunning() && (!publisher || publisher->isIdle()))
+            app.quit();
+    };
+    QObject::connect(&batch, &BurnBatch::finished, &app, endWhenAllIsDone, Qt::QueuedConnection);
+    if (publisher) {
+        QObject::connect(publisher.get(), &PublishQueue::progress, [&](int index, int percent) {
+            say(QStringLiteral("%1: published %2%").arg(tag(index)).arg(percent));
+        });
+        QObject::connect(publisher.get(), &PublishQueue::published,
+                         [&](int index, const QUrl &link, const QString &failure) {
+                             if (failure.isEmpty()) {
+                                 ++done;
+                                 say(QStringLiteral("%1: published, %2")
+                                         .arg(tag(index), link.isValid() ? link.toString(QUrl::FullyEncoded)
+                                                                         : QStringLiteral("no link given")));
+                             } else {
+                                 ++failed;
+                                 say(QStringLiteral("%1: publishing failed: %2").arg(tag(index), failure));
+                             }
+                         });
+        QObject::connect(publisher.get(), &PublishQueue::idle, &app, endWhenAllIsDone, Qt::QueuedConnection);
+    }
 
     // Ctrl+C, or GNU parallel ending its jobs: the videos being written are removed, not left
     // half done.
@@ -185,13 +294,15 @@ int main(int argc, char *argv[])
             [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
             stopped = true;
             batch.abort();
+            if (publisher)
+                publisher->stop();
         });
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
             std::signal(signal, onSignal);
     }
 
     batch.start(list);
-    if (batch.isRunning())
+    if (batch.isRunning() || (publisher && !publisher->isIdle()))
         app.exec();
     say(QStringLiteral("%1 of %2 videos done, %3 failed").arg(done).arg(total).arg(failed));
     if (stopped)

@@ -1,6 +1,7 @@
 #include "watermarkproject.h"
 
 #include "core/durablefile.h"
+#include "core/videolimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,7 +242,8 @@ Outcome readProjectDocument(const QByteArray &document, const QString &fileName,
 
     WatermarkProject read;
     FieldReader frame(fields.child("frame"), QStringLiteral("frame: "));
-    read.frame = QSize(frame.number("width", 1, 32768), frame.number("height", 1, 32768));
+    read.frame =
+        QSize(frame.number("width", 1, largestVideoSide), frame.number("height", 1, largestVideoSide));
     if (const QJsonValue list = top.value(QStringLiteral("watermarks")); !list.isArray())
         fields.fail(QStringLiteral("\"watermarks\" is missing"));
     if (fields.problem() || frame.problem())

@@ -122,8 +122,10 @@ void TestLetterServer::delivers()
              QJsonArray{QStringLiteral("SIZE=%1").arg(letter.messageContent().size() + 2)});
 
     QCOMPARE(message.value("subject").toString(), QStringLiteral("Видео: my clip ✓"));
-    QCOMPARE(message.value("from").toArray(), QJsonArray{pair(QStringLiteral("Zoë Sender"), login)});
-    QCOMPARE(message.value("replyTo").toArray(), QJsonArray{pair(QStringLiteral("Zoë Sender"), login)});
+    // A list of one pair: braces around a lone QJsonArray would copy it instead (clang does).
+    const QJsonArray sender{QJsonValue(pair(QStringLiteral("Zoë Sender"), login))};
+    QCOMPARE(message.value("from").toArray(), sender);
+    QCOMPARE(message.value("replyTo").toArray(), sender);
     QCOMPARE(message.value("to").toArray(),
              (QJsonArray{pair("Ann Lee", "ann@example.test"), pair("", "bob@example.test")}));
     const QJsonArray headers = message.value("headers").toArray();

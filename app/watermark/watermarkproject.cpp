@@ -20,7 +20,7 @@ namespace {
 const QString formatName = QStringLiteral("Orvantis watermark project");
 
 // Far above any real design with a few pictures; reading more would only fill the memory.
-constexpr qint64 largestProject = 256 * 1024 * 1024;
+constexpr qint64 largestProject = qint64(256) * 1024 * 1024;
 constexpr int largestOffset = 100000;
 
 QString shown(const QString &path)

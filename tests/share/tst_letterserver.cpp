@@ -129,7 +129,7 @@ void TestLetterServer::delivers()
     QCOMPARE(message.value("to").toArray(),
              (QJsonArray{pair("Ann Lee", "ann@example.test"), pair("", "bob@example.test")}));
     const QJsonArray headers = message.value("headers").toArray();
-    for (const QJsonValue &header : headers)
+    for (const QJsonValue header : headers)
         QVERIFY2(header.toString().compare(QLatin1String("Bcc"), Qt::CaseInsensitive) != 0, "a Bcc header");
     QVERIFY(!server.rawMessage(1).contains("hidden@example.test"));
     QVERIFY(!message.value("date").isNull());

@@ -58,6 +58,15 @@ inline QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The commands a recording stand-in player was sent, without the clock's questions about
+// where the video is (one a second while it plays).
+inline QByteArray slaveCommands(const QString &inputFile)
+{
+    QByteArray commands = readAll(inputFile);
+    commands.replace("pausing_keep_force get_time_pos\n", "");
+    return commands;
+}
+
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -93,6 +102,7 @@ public:
                 return;
             titles << box->windowTitle();
             texts << box->text();
+            details << box->detailedText();
             QAbstractButton *button = this->answer == QMessageBox::NoButton ? nullptr : box->button(this->answer);
             if (!button)
                 button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
@@ -104,6 +114,7 @@ public:
 
     QStringList texts;
     QStringList titles;
+    QStringList details;
 
 private:
     QMessageBox::StandardButton answer;
@@ -132,20 +143,31 @@ inline QByteArray runTool(const QString &program, const QStringList &arguments, 
     return output.isNull() ? QByteArray("") : output;
 }
 
-// A test clip made by ffmpeg: a moving test pattern with a tone, `seconds` long.
+// A test clip made by ffmpeg: a moving test pattern (or the lavfi source `pattern`, such as
+// a plain "color=c=0x6080c0") with a tone, `seconds` long.
 inline bool makeTestClip(const QString &path, double seconds, const QSize &size = QSize(320, 240),
                          const QStringList &codecOptions = {QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                                                             QStringLiteral("-q:v"), QStringLiteral("2"),
-                                                            QStringLiteral("-c:a"), QStringLiteral("mp2")})
+                                                            QStringLiteral("-c:a"), QStringLiteral("mp2")},
+                         const QString &pattern = QStringLiteral("testsrc"))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString duration = QString::number(seconds);
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("testsrc=size=%1x%2:rate=25").arg(size.width()).arg(size.height()),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("sine=frequency=440:sample_rate=44100"),
-                          QStringLiteral("-t"), duration};
+    QStringList arguments{
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        pattern + (pattern.contains(QLatin1Char('=')) ? QStringLiteral(":") : QStringLiteral("=")) +
+            QStringLiteral("size=%1x%2:rate=25").arg(size.width()).arg(size.height()),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:sample_rate=44100"),
+        QStringLiteral("-t"),
+        duration};
     arguments << codecOptions << path;
     return !runTool(QStringLiteral("ffmpeg"), arguments).isNull() && QFileInfo(path).size() > 0;
 }

@@ -1,5 +1,7 @@
 #include "clinklable.h"
 
+#include "textcolours.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -35,7 +37,8 @@ void CLinkLable::fitTo(const QFont &font, int maximumWidth)
     textLabel->setGeometry(QRect(QPoint(0, 0), size));
     textLabel->setFixedSize(size);
     // Rich text, so the name is dark blue whatever the surrounding style sheet says.
-    textLabel->setText(QStringLiteral("<font color='darkBlue'>") + linkText.toHtmlEscaped() + QStringLiteral("</font>"));
+    textLabel->setText(QStringLiteral("<font color='" ORVANTIS_LINK_TEXT "'>") + linkText.toHtmlEscaped() +
+                       QStringLiteral("</font>"));
 }
 
 void CLinkLable::enterEvent(QEnterEvent *event)

@@ -43,6 +43,49 @@ int closeChecked(int fd)
 
 } // namespace
 
+Outcome prepareWritableFolder(const QString &folder)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // `what` holds %1 for the folder and %2 for the system's reason.
+    const auto failed = [](const QString &what, const QString &path, int error) {
+        return Outcome::failure(what.arg(QDir::toNativeSeparators(path), systemReason(error)));
+    };
+    // Made one level at a time, so that the level that cannot be made is the one named.
+    QStringList missing;
+    QString existing = absolute;
+    while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) {
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    if (!QFileInfo(existing).isDir())
+        return Outcome::failure(QStringLiteral("\"%1\" is a file, so no folder can be made there.")
+                                    .arg(QDir::toNativeSeparators(existing)));
+    QString made = existing;
+    for (const QString &name : std::as_const(missing)) {
+        made += (made.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST)
+            return failed(QStringLiteral("The folder \"%1\" could not be made: %2."), made, errno);
+    }
+
+    // A small file, synced, shows what a full disk or a read-only one would only say later.
+    const QByteArray probe =
+        QFile::encodeName(absolute + QStringLiteral("/") + QString::fromLatin1(temporaryMark) +
+                          QStringLiteral("check-%1").arg(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const QString refused = QStringLiteral("Nothing can be written into the folder \"%1\": %2.");
+    if (fd < 0)
+        return failed(refused, absolute, errno);
+    int error = writeWhole(fd, QByteArray(64 * 1024, '\0'));
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (const int closed = closeChecked(fd); error == 0)
+        error = closed;
+    ::unlink(probe.constData());
+    if (error != 0)
+        return failed(refused, absolute, error);
+    return Outcome::success();
+}
+
 int writeWhole(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();

@@ -24,6 +24,11 @@ Outcome writeFileDurably(const QString &path, const QByteArray &contents,
 Outcome renameDurably(const QString &written, const QString &path,
                       const QString &what = QStringLiteral("file"));
 
+// Makes `folder` (and its missing parents) and checks that a new file can be written there,
+// by writing, syncing and removing a small one. Fails naming the folder and the system's
+// reason: "Permission denied", "Read-only file system", "No space left on device".
+Outcome prepareWritableFolder(const QString &folder);
+
 // Writes all of `bytes` to the open file `fd`, going on after short writes. Returns 0, or the
 // errno of the write that failed.
 int writeWhole(int fd, const QByteArray &bytes);

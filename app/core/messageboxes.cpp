@@ -1,38 +1,52 @@
 #include "messageboxes.h"
 
+#include "textcolours.h"
+
+#include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
 
-void dress(QMessageBox &box, const char *styleSheet)
+const char *const boxStyle = "QMessageBox#msgBox{background-color: rgb(76, 76, 76);} QMessageBox#msgBox "
+                             "QLabel{color: " ORVANTIS_LIGHT_TEXT ";}";
+
+// A box over the window the user works in (the dialog it is about), or over `parent`. Made on
+// the heap: should that window go while the box is open, the box goes with it.
+QPointer<QMessageBox> newBox(QWidget *parent)
 {
-    box.setIconPixmap(QPixmap(QStringLiteral(":/image/watermarkimages/ButtonIcons/appicon_lumivane_01_32x32.png")));
-    box.setObjectName(QStringLiteral("msgBox"));
-    box.setStyleSheet(QLatin1String(styleSheet));
-    box.setWindowTitle(messageBoxTitle());
+    QPointer<QMessageBox> box = new QMessageBox(parent ? parent : QApplication::activeWindow());
+    box->setIconPixmap(
+        QPixmap(QStringLiteral(":/image/watermarkimages/ButtonIcons/appicon_lumivane_01_32x32.png")));
+    box->setObjectName(QStringLiteral("msgBox"));
+    box->setStyleSheet(QLatin1String(boxStyle));
+    box->setWindowTitle(messageBoxTitle());
+    return box;
 }
 
 } // namespace
 
 QString messageBoxTitle()
 {
-    return QStringLiteral("Ferravel Video Vizodiz");
+    return QStringLiteral("Orvantis");
 }
 
 int askYesNo(QWidget *parent, const QString &text)
 {
-    QMessageBox box(parent);
-    dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76); color: gray;}");
-    box.setText(text);
-    QPushButton *yes = box.addButton(QMessageBox::Yes);
-    QPushButton *no = box.addButton(QMessageBox::No);
-    box.exec();
-
-    if (box.clickedButton() == yes)
+    QPointer<QMessageBox> box = newBox(parent);
+    box->setText(text);
+    QPushButton *yes = box->addButton(QMessageBox::Yes);
+    QPushButton *no = box->addButton(QMessageBox::No);
+    box->exec();
+    if (!box)
+        return AnswerNone;
+    const QAbstractButton *clicked = box->clickedButton();
+    delete box;
+    if (clicked == yes)
         return AnswerYes;
-    if (box.clickedButton() == no)
+    if (clicked == no)
         return AnswerNo;
     return AnswerNone;
 }
@@ -42,14 +56,29 @@ void showNotice(const QString &text)
     showNotice(text, messageBoxTitle());
 }
 
+namespace {
+
+void showBox(const QString &text, const QString &title, const QString &details)
+{
+    QPointer<QMessageBox> box = newBox(nullptr);
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->setDetailedText(details);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->setModal(true);
+    box->exec();
+    delete box;
+}
+
+} // namespace
+
 void showNotice(const QString &text, const QString &title)
 {
-    QMessageBox box;
-    dress(box, "QMessageBox#msgBox{background-color: rgb(76, 76, 76);}");
-    box.setWindowTitle(title);
-    box.setText(text);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    box.setModal(true);
-    box.exec();
+    showBox(text, title, QString());
+}
+
+void showFailure(const QString &text, const QString &details)
+{
+    showBox(text, messageBoxTitle(), details);
 }

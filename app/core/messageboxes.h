@@ -19,6 +19,8 @@ int askYesNo(QWidget *parent, const QString &text);
 void showNotice(const QString &text);
 // The same box under another title.
 void showNotice(const QString &text, const QString &title);
+// The same box telling what went wrong, with a tool's own words behind its "Details" button.
+void showFailure(const QString &text, const QString &details);
 
 // The title every standard box carries.
 QString messageBoxTitle();

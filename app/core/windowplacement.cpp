@@ -1,6 +1,7 @@
 #include "windowplacement.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -44,6 +45,13 @@ QRect clearPlace(const QSize &size, const QList<QPoint> &corners, const QRect &k
         }
     }
     return best;
+}
+
+QRect centredOver(const QSize &size, const QRect &owner, const QRect &screen)
+{
+    const QPoint corner(owner.left() + (owner.width() - size.width()) / 2,
+                        owner.top() + (owner.height() - size.height()) / 2);
+    return keptInside(QRect(corner, size), screen);
 }
 
 QRect editorPlace(const QSize &size, const QRect &preview, const QRect &window, const QRect &screen)
@@ -99,4 +107,19 @@ QRect availableScreenOf(const QWidget *widget)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+void showCentredOver(QWidget *window, const QWidget *owner)
+{
+    // Its size as it will show: style sheets applied and the layout settled.
+    window->ensurePolished();
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    window->adjustSize();
+    const QMargins decoration = decorationOf(window, owner);
+    placeWindow(
+        window,
+        centredOver(frameSizeOf(window, decoration), owner->frameGeometry(), availableScreenOf(owner)),
+        decoration);
+    window->show();
 }

@@ -32,6 +32,9 @@ QRect editorPlace(const QSize &size, const QRect &preview, const QRect &window, 
 // it, else over its lower part.
 QRect questionPlace(const QSize &size, const QRect &owner, int keepHeight, const QRect &screen);
 
+// A window of `size` over the middle of the window framed by `owner`, inside `screen`.
+QRect centredOver(const QSize &size, const QRect &owner, const QRect &screen);
+
 // The decoration the window manager puts around the top-level `window`; until `window` has
 // been on screen once, that of `shownWindow`, which the same window manager decorated.
 QMargins decorationOf(const QWidget *window, const QWidget *shownWindow);
@@ -44,3 +47,6 @@ void placeWindow(QWidget *window, const QRect &frame, const QMargins &decoration
 
 // The space of the screen `widget` is on that windows may use.
 QRect availableScreenOf(const QWidget *widget);
+
+// Shows the top-level `window` over the middle of `owner` (a window that is on screen).
+void showCentredOver(QWidget *window, const QWidget *owner);

@@ -1,5 +1,8 @@
 #include "cimportwidget.h"
 
+#include "core/textcolours.h"
+
+#include "filecopy.h"
 #include "videoloader.h"
 #include "videoprobe.h"
 #include "xmlparser.h"
@@ -31,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -66,6 +70,11 @@ QPushButton *makeButton(const char *name, const QString &text, QWidget *parent)
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString problem(const QFileInfo &source, const QString &why)
@@ -117,7 +126,8 @@ void CImportWidget::buildLayout()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("this"));
     setStyleSheet(QStringLiteral("QDialog#this{background-color: rgb(100, 100, 100);}"
-                                 "QLabel, QRadioButton, QCheckBox, QGroupBox{color: gray;}"));
+                                 "QLabel, QRadioButton, QCheckBox, QGroupBox{color: " ORVANTIS_LIGHT_TEXT
+                                 ";}"));
     setWindowTitle(QStringLiteral("Import"));
     resize(1000, 600);
 
@@ -129,8 +139,8 @@ void CImportWidget::buildLayout()
     fileModel->setRootPath(QStringLiteral("/"));
     treeView = new QTreeView(left);
     treeView->setObjectName(QStringLiteral("treeView"));
-    treeView->setStyleSheet(
-        QStringLiteral("QTreeView#treeView{background-color: rgb(76, 76, 76); color: gray;}"));
+    treeView->setStyleSheet(QStringLiteral(
+        "QTreeView#treeView{background-color: rgb(76, 76, 76); color: " ORVANTIS_LIGHT_TEXT ";}"));
     treeView->setModel(fileModel);
     treeView->setAnimated(true);
     treeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -300,6 +310,20 @@ void CImportWidget::onTreeItemClick(const QModelIndex &index)
     clearAllButton->setEnabled(true);
 }
 
+void CImportWidget::openFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return;
+    const QModelIndex index = fileModel->index(folder.absoluteFilePath());
+    if (!index.isValid())
+        return;
+    treeView->setCurrentIndex(index);
+    treeView->expand(index);
+    treeView->scrollTo(index);
+    onTreeItemClick(index);
+}
+
 void CImportWidget::removeTiles()
 {
     for (videoLoader *tile : std::as_const(tiles)) {
@@ -455,8 +479,8 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
                                                       QStringLiteral("Abort Copy"), 0, int(sources.size()));
     progress->setWindowTitle(messageBoxTitle());
     progress->setObjectName(QStringLiteral("progress"));
-    progress->setStyleSheet(
-        QStringLiteral("QProgressDialog#progress{background-color:rgb(76, 76, 76); color: gray;}"));
+    progress->setStyleSheet(QStringLiteral(
+        "QProgressDialog#progress{background-color:rgb(76, 76, 76); color: " ORVANTIS_LIGHT_TEXT ";}"));
     progress->setWindowModality(Qt::ApplicationModal);
     // The run shows and closes the dialog itself; reaching the maximum must not reset it.
     progress->setAutoReset(false);
@@ -491,25 +515,35 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
         const QString dest = target + QStringLiteral("/") + source.fileName();
         QString why;
         if (QFileInfo(dest).exists() || QFileInfo(dest).isSymLink()) {
-            why = QStringLiteral("a file of the same name was already copied into %1.").arg(shown(target));
+            why =
+                QStringLiteral("it could not be copied: a file of the same name was already copied into %1.")
+                    .arg(shown(target));
         } else {
-            QFile file(source.absoluteFilePath());
-            if (!file.copy(dest))
-                why = file.errorString() + QStringLiteral(".");
+            bool readFailed = false;
+            const int error = copyToNewFile(source.absoluteFilePath(), dest, &readFailed);
+            if (readFailed)
+                why = QStringLiteral("it could not be read: %1.").arg(systemReason(error));
+            else if (error)
+                why = QStringLiteral("it could not be copied to \"%1\": %2.")
+                          .arg(shown(dest), systemReason(error));
         }
         lastOk = why.isEmpty();
         lastCopyOk = lastOk;
 
         if (!lastOk) {
-            problems << problem(source, QStringLiteral("it could not be copied: ") + why);
+            problems << problem(source, why);
         } else {
             QStringList probe;
             probeVideo(dest, probe);
             if (probe.size() <= 3) {
+                // Not a video the studio can read: its copy goes again, so that the import
+                // folder holds nothing the library does not list.
+                QFile::remove(dest);
+                QFile::remove(thumbnailPathFor(dest));
+                lastOk = lastCopyOk = false;
                 problems << problem(source,
-                                    QStringLiteral("it was copied to %1, but its picture size could not be "
-                                                   "read, so it was not added to the library.")
-                                        .arg(shown(dest)));
+                                    QStringLiteral("no video picture could be read from it, so it was "
+                                                   "not imported."));
             } else {
                 const Outcome added =
                     XMLParser().addItem(QUuid::createUuid().toString(QUuid::WithBraces), dest, probe.value(1),

@@ -35,6 +35,10 @@ public:
     // and the other goes on after it.
     void importPaths(const QStringList &paths);
 
+    // Opens the folder tree at `path` (selected, expanded and in view) and shows the videos in
+    // it, as a click on it does. Does nothing for a path that is no folder.
+    void openFolder(const QString &path);
+
     // Creates the target folder of a new import ("Untitled", or "Untitled- N") in the import
     // folder and returns it; "" when it could not be created.
     QString newImportFolder();

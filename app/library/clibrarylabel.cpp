@@ -1,5 +1,7 @@
 #include "clibrarylabel.h"
 
+#include "core/textcolours.h"
+
 #include "core/tilelook.h"
 #include "core/clinklable.h"
 
@@ -25,8 +27,10 @@ CLibraryLabel::CLibraryLabel(const QStringList &texts, QWidget *parent)
     setMouseTracking(true);
     thumbnailWatch.setInterval(thumbnailCheckMs);
     connect(&thumbnailWatch, &QTimer::timeout, this, &CLibraryLabel::checkThumbnail);
-    setStyleSheet(QStringLiteral("QLabel {\n color: gray;\n}\n\nQRadioButton {\n color: gray;\n}\n\n"
-                                 "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n"));
+    setStyleSheet(QStringLiteral("QLabel {\n color: " ORVANTIS_LIGHT_TEXT
+                                 ";\n}\n\nQRadioButton {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                                 "QCheckBox { \n color: " ORVANTIS_LIGHT_TEXT
+                                 ";\n}\n\nQGroupBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n"));
 
     name = new CLinkLable(texts.value(0), 1);
     thumbnail = new QLabel;

@@ -217,8 +217,6 @@ void probeVideo(const QString &path, QStringList &result)
     const QString thumb = thumbnailPathFor(videoPath);
     if (QFileInfo::exists(thumb))
         return;
-    if (haveThumbFolder)
-        startThumbnail(videoPath, thumb);
 
     IdentifyParser identify;
     readIdentify(videoPath, identify);
@@ -226,6 +224,10 @@ void probeVideo(const QString &path, QStringList &result)
     const int height = identifySide(identify.height());
     if (width == 0 || height == 0)
         return;
+    // Only once the file is known to hold a picture: a file the caller refuses (and removes)
+    // must not get a thumbnail written after it has gone.
+    if (haveThumbFolder)
+        startThumbnail(videoPath, thumb);
 
     result << video.fileName().trimmed() << thumb.trimmed() << sizeText(video.size()).trimmed()
            << QStringLiteral("%1x%2").arg(width).arg(height)

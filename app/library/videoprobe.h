@@ -104,6 +104,7 @@ QSize identifyFrameSize(const QString &video);
 // Probes a video entering the library or album. Appends its file name, thumbnail path, size
 // text, "WIDTHxHEIGHT" and length text to `result`; leaves `result` as it was when the file
 // is missing or empty, when its thumbnail exists already (it was probed before), or when
-// mplayer reports no picture size a video can have. The thumbnail is written in the background and may
-// appear after this returns. Blocks for at most about 1.5 s, usually far less.
+// mplayer reports no picture size a video can have; only a file with a picture size gets a
+// thumbnail. The thumbnail is written in the background and may appear after this returns.
+// Blocks for at most about 1.5 s, usually far less.
 void probeVideo(const QString &path, QStringList &result);

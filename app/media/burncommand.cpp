@@ -238,6 +238,8 @@ int BurnProgressParser::feed(const QByteArray &chunk)
             latest = size;
         if (const double time = timeOf(line); time >= 0)
             seconds = time;
+        else if (input < 0 && line.startsWith(QLatin1String("Duration:")))
+            input = secondsOf(timeText(line, QStringLiteral("Duration: ")));
     }
     partial.remove(0, start);
     return latest;

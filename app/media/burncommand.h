@@ -69,6 +69,8 @@ public:
     QStringList lastLines() const { return tail; }
     // The time of the video written so far, in seconds; negative before the first report.
     double writtenSeconds() const { return seconds; }
+    // The length of the (first) input ffmpeg read, in seconds; negative until it said.
+    double inputSeconds() const { return input; }
 
     // The size in kB that one progress line reports ("size=    1024kB time=..."), or -1.
     // A number glued to "size=" is not read, as ffmpeg prints six-digit sizes that way.
@@ -80,4 +82,5 @@ private:
     QByteArray partial;
     QStringList tail;
     double seconds = -1;
+    double input = -1;
 };

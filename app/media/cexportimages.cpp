@@ -2,16 +2,19 @@
 
 #include "ui_cexportimages.h"
 
-#include "library/videoprobe.h"
-#include "library/xmlparser.h"
 #include "core/appfolders.h"
 #include "core/childprocess.h"
+#include "core/durablefile.h"
 #include "core/messageboxes.h"
 #include "core/platform.h"
+#include "core/textcolours.h"
 #include "core/windowplacement.h"
+#include "library/videoprobe.h"
+#include "library/xmlparser.h"
 #include "watermark/cwatermark.h"
 
 #include "cbatchexport.h"
+#include "runprogress.h"
 #include "watermark/overlayfiles.h"
 #include "watermark/watermarklabel.h"
 
@@ -50,8 +53,9 @@ bool askOverwrite(QWidget *parent, const QString &output, int fieldsHeight)
     box.setObjectName(QStringLiteral("msgBox"));
     // Framed: it has the export dialog's colour and, without a window manager, no title bar.
     box.setStyleSheet(QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);"
-                                     " border: 1px solid rgb(150, 150, 150);}"));
-    box.setWindowTitle(QStringLiteral("Ferravel"));
+                                     " border: 1px solid rgb(150, 150, 150);}"
+                                     " QMessageBox#msgBox QLabel{color: " ORVANTIS_LIGHT_TEXT ";}"));
+    box.setWindowTitle(messageBoxTitle());
     box.setText(output + QStringLiteral(" already exists.\n\nDo you want to overwrite it?"));
     box.addButton(QMessageBox::Yes);
     QPushButton *no = box.addButton(QMessageBox::No);
@@ -213,10 +217,6 @@ bool CExportImages::prepareDestination()
     }
 
     QString folder = QDir::fromNativeSeparators(ui->lblOutputFolderPath->text());
-    if (!QDir().mkpath(folder)) {
-        showNotice(QStringLiteral("Could not create destination directory \"%1\"").arg(QFileInfo(folder).absoluteFilePath()));
-        return stop();
-    }
     if (ui->chkPutinSubFolder->isChecked()) {
         QString sub = ui->txtPutinSubFolder->text();
         if (sub.isEmpty())
@@ -224,11 +224,12 @@ bool CExportImages::prepareDestination()
         if (exportToIndex == 0)
             sub = uniqueSubfolderName(sub, folder);
         folder += QStringLiteral("/") + sub;
-        if (!QDir().mkpath(folder)) {
-            showNotice(QStringLiteral("Could not create destination directory \"%1\"").arg(QFileInfo(folder).absoluteFilePath()),
-                       QStringLiteral("Ferravel"));
-            return stop();
-        }
+    }
+    // Found out before ffmpeg spends minutes on a video that could not be kept.
+    if (const Outcome ready = prepareWritableFolder(folder); !ready) {
+        showNotice(QStringLiteral("The video cannot be exported there. %1\n\nPlease choose another folder.")
+                       .arg(ready.message));
+        return stop();
     }
     destinationFolder = folder;
     return true;
@@ -239,10 +240,10 @@ void CExportImages::onBtnExport()
     const QString typed = ui->outputFileNameLEdit->text();
     outputName = typed.trimmed().isEmpty() ? ui->sourceFileNameLEdit->text().trimmed() : typed;
 
-    ui->progressBar->setFormat(QStringLiteral("%p%"));
-    ui->progressBar->setRange(0, videoSizeKb);
-    ui->progressBar->reset();
-    ui->progressBar->setValue(videoSizeKb / 100);
+    // Per mille of the video's length ffmpeg has written.
+    ui->progressBar->setRange(0, 1000);
+    ui->progressBar->setValue(0);
+    ui->progressBar->setFormat(progressText(RunProgress()));
     ui->progressBar->show();
     setControlsEnabled(false);
 
@@ -327,21 +328,22 @@ void CExportImages::startBurn(const QString &source)
     process->setWorkingDirectory(roamingForm(overlayFolderPath()));
     process->start(ffmpegProgram(), burnArguments(roamingForm(source), croppedFilterGraph(visibleOverlays),
                                                   roamingForm(unfinishedOutput.temporaryPath())));
+    runClock.start();
     progressTimer.start();
 }
 
 void CExportImages::timerSlotToUpdateProgress()
 {
     if (!process || process->state() != QProcess::Running) {
-        ui->progressBar->setValue(videoSizeKb);
         progressTimer.stop();
         return;
     }
-    const int size = progress.feed(process->readAll());
-    if (size > 0) {
-        ui->progressBar->setValue(size); // a value above the maximum is ignored by the bar
-        ui->progressBar->show();
-    }
+    // ffmpeg's own account: the video time written against the source's length.
+    progress.feed(process->readAll());
+    const RunProgress now =
+        runProgress(progress.writtenSeconds(), progress.inputSeconds(), runClock.elapsed());
+    ui->progressBar->setValue(now.permille);
+    ui->progressBar->setFormat(progressText(now));
 }
 
 void CExportImages::reportProcessState(int exitCode, QProcess::ExitStatus status)
@@ -378,9 +380,11 @@ void CExportImages::reportProcessState(int exitCode, QProcess::ExitStatus status
         if (!placed)
             showNotice(QStringLiteral("The export failed: the finished video could not be saved. %1").arg(placed.message));
         else if (status == QProcess::NormalExit)
-            showNotice(QStringLiteral("The export failed: ffmpeg stopped with exit code %1.\n\n%2")
-                           .arg(exitCode)
-                           .arg(progress.lastLines().mid(qMax(0, progress.lastLines().size() - 6)).join(QLatin1Char('\n'))));
+            showFailure(
+                QStringLiteral("The export failed: ffmpeg stopped with exit code %1. \"Details\" shows what "
+                               "it said last.")
+                    .arg(exitCode),
+                progress.lastLines().join(QLatin1Char('\n')));
     }
     endRun(succeeded);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QProcess>
@@ -105,6 +106,7 @@ private:
     bool finished = false;
     QProcess *process = nullptr;
     QTimer progressTimer;
+    QElapsedTimer runClock;
     BurnProgressParser progress;
     std::function<QString()> chooseFolder;
 };

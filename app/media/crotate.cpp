@@ -25,12 +25,21 @@ CRotate::CRotate(const QString &videoPath, QWidget *parent)
             QStringLiteral("This video has not been rotated, so there is nothing to restore."));
     }
     connect(&rotation, &VideoRotation::finished, this, &CRotate::stateChanged);
+    connect(&rotation, &VideoRotation::progressed, this, [this](const RunProgress &progress) {
+        ui->progressBar->setValue(progress.permille);
+        ui->progressBar->setFormat(progressText(progress));
+    });
 }
 
 CRotate::~CRotate() = default;
 
 void CRotate::setBusy(bool on)
 {
+    // Per mille of the video ffmpeg has turned, with the time left.
+    ui->progressBar->setRange(0, 1000);
+    ui->progressBar->setValue(0);
+    ui->progressBar->setFormat(progressText(RunProgress()));
+    ui->progressBar->setTextVisible(true);
     ui->progressBar->setVisible(on);
     ui->groupBox->setEnabled(!on);
     ui->groupBox1->setEnabled(!on);

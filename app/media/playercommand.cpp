@@ -16,14 +16,39 @@ QByteArray screenshotCommand()
     return QByteArrayLiteral("screenshot 0\n");
 }
 
+QByteArray pausedScreenshotCommand()
+{
+    return QByteArrayLiteral("pausing_keep_force screenshot 0\n");
+}
+
 QByteArray pauseCommand()
 {
     return QByteArrayLiteral("pause\n");
 }
 
-QByteArray seekCommand(int seconds)
+QByteArray seekCommand(int seconds, bool paused)
 {
-    return QByteArrayLiteral("seek ") + QByteArray::number(seconds) + QByteArrayLiteral(" 2\n");
+    // Without a prefix, any command ends mplayer's pause; "pausing" seeks, shows the frame
+    // there and pauses again ("pausing_keep_force" would not show the new frame).
+    return (paused ? QByteArrayLiteral("pausing seek ") : QByteArrayLiteral("seek ")) +
+           QByteArray::number(seconds) + QByteArrayLiteral(" 2\n");
+}
+
+QByteArray positionQuery()
+{
+    return QByteArrayLiteral("pausing_keep_force get_time_pos\n");
+}
+
+double positionAnswer(const QByteArray &line)
+{
+    static const QByteArray key = QByteArrayLiteral("ANS_TIME_POSITION=");
+    const qsizetype at = line.lastIndexOf(key);
+    if (at < 0)
+        return -1;
+    bool ok = false;
+    const double seconds = line.mid(at + key.size()).trimmed().toDouble(&ok);
+    // A video is no longer than a few days; anything else is no position.
+    return ok && seconds >= 0 && seconds < 1e7 ? seconds : -1;
 }
 
 QByteArray quitCommand()

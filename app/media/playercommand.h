@@ -19,9 +19,16 @@ QStringList playerArguments(const QString &video, quint64 windowId);
 
 // The commands written to the slave's standard input.
 QByteArray screenshotCommand();
+// The same while paused: the frame that shows next (after a seek) is the one saved.
+QByteArray pausedScreenshotCommand();
 QByteArray pauseCommand();
-// Seeks to the absolute second `seconds`.
-QByteArray seekCommand(int seconds);
+// Seeks to the absolute second `seconds`; a paused video stays paused (on the new frame).
+QByteArray seekCommand(int seconds, bool paused = false);
+// Asks where the video is, without leaving a pause; the answer is a line positionAnswer reads.
+QByteArray positionQuery();
+// The seconds of mplayer's answer to positionQuery in `line` ("ANS_TIME_POSITION=12.3", which
+// may follow a status line ended by a carriage return); negative when the line holds none.
+double positionAnswer(const QByteArray &line);
 QByteArray quitCommand();
 
 // The elapsed label for `seconds`: "hh:mm:ss" with the hours always 0, so that it wraps to

@@ -154,13 +154,16 @@ Outcome VideoRotation::start(const QString &source, int transpose)
     endWithStudio(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyRead, this, [this] {
-        if (process)
-            output.feed(process->readAll());
+        if (!process)
+            return;
+        output.feed(process->readAll());
+        emit progressed(runProgress(output.writtenSeconds(), output.inputSeconds(), runClock.elapsed()));
     });
     connect(process, &QProcess::finished, this, &VideoRotation::processEnded);
     connect(process, &QProcess::errorOccurred, this, &VideoRotation::processError);
     process->start(ffmpegProgram(),
                    rotateArguments(roamingForm(sourcePath), transpose, roamingForm(rotatedPath)));
+    runClock.start();
     return Outcome::success();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "burncommand.h"
+#include "runprogress.h"
 
 #include "core/outcome.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -55,6 +57,8 @@ public:
     qint64 processId() const;
 
 signals:
+    // How far ffmpeg has come, each time it tells.
+    void progressed(const RunProgress &progress);
     // The run is over. On failure `message` tells why, with the end of ffmpeg's output.
     void finished(bool succeeded, const QString &message);
 
@@ -66,6 +70,7 @@ private:
 
     QProcess *process = nullptr;
     BurnProgressParser output;
+    QElapsedTimer runClock;
     QString sourcePath;
     QString rotatedPath;
 };

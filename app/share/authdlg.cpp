@@ -2,6 +2,7 @@
 
 #include "ui_authdlg.h"
 
+#include "mailaddress.h"
 #include "sharewidget.h"
 
 #include "core/messageboxes.h"
@@ -21,6 +22,12 @@ void authdlg::on_okBtn_clicked()
 {
     if (ui->userId->text().isEmpty() || ui->password->text().isEmpty()) {
         showNotice(QStringLiteral("The username or password you entered is incorrect."));
+        return;
+    }
+    // Both go into the relay's form as lines of their own: a line break there would end them.
+    if (hasControlCharacter(ui->userId->text()) || hasControlCharacter(ui->password->text())) {
+        showNotice(QStringLiteral("The user id and the password may not hold line breaks or other control "
+                                  "characters."));
         return;
     }
     acceptedUserId = ui->userId->text();

@@ -7,7 +7,9 @@
 #include "httpclient.h"
 #include "ownersettings.h"
 #include "replywait.h"
+#include "secretstore.h"
 #include "servicesettings.h"
+#include "stallguard.h"
 
 #include "core/buttonstyle.h"
 #include "core/messageboxes.h"
@@ -23,11 +25,6 @@ namespace {
 
 const QString tokenKey = QStringLiteral("access_token");
 const QString profileKey = QStringLiteral("profile_id");
-
-QString storedToken()
-{
-    return facebookAccountSettings().value(tokenKey).toString();
-}
 
 void openLoginPage()
 {
@@ -46,6 +43,7 @@ CFacebook::CFacebook(QWidget *parent)
                                                    QStringLiteral("icon_facebook_01_32x32.png"),
                                                    QStringLiteral("icon_facebook_01_hover_32x32.png"),
                                                    QStringLiteral("icon_facebook_01_active_32x32.png")));
+    showAuthorized(false);
     refreshAccountState();
     ui->progressBar->hide();
 }
@@ -69,7 +67,11 @@ void CFacebook::showAuthorized(bool authorized)
 
 void CFacebook::refreshAccountState()
 {
-    showAuthorized(!storedToken().isEmpty());
+    // From the keyring the token comes later: until then the account shows as it was.
+    facebookSecrets()->read({tokenKey}, this, [this](const QMap<QString, QString> &values) {
+        accessToken = values.value(tokenKey);
+        showAuthorized(!accessToken.isEmpty());
+    });
 }
 
 void CFacebook::on_btnAuth_clicked()
@@ -100,9 +102,10 @@ void CFacebook::loginStatusHandler(bool ok)
 void CFacebook::on_btnRemoveAuth_clicked()
 {
     QSettings settings = facebookAccountSettings();
-    settings.remove(tokenKey);
     settings.remove(profileKey);
     syncOwnerOnly(settings);
+    facebookSecrets()->remove({tokenKey});
+    accessToken.clear();
     ui->btnRemoveAuth->setEnabled(false);
     ui->btnUpload->setEnabled(false);
     ui->btnChangeAccount->setEnabled(false);
@@ -118,7 +121,7 @@ void CFacebook::on_btnChangeAccount_clicked()
 
 void CFacebook::on_btnUpload_clicked()
 {
-    const QString token = storedToken();
+    const QString token = accessToken;
     if (token.isEmpty())
         return;
     // The main window may hand over new files while this run waits; the run keeps its own.
@@ -157,8 +160,10 @@ void CFacebook::on_btnUpload_clicked()
         const QByteArray body = facebookUploadBody(boundary, path);
         // Gone when this file is done; a deleteLater() made before the wait could take it away
         // as soon as the wait's own event loop starts.
-        const std::unique_ptr<QNetworkReply> reply(HttpClient::instance()->networkManager()->post(
-            facebookUploadRequest(address, boundary, body.size()), body));
+        const std::unique_ptr<QNetworkReply> reply(
+            postOnce(HttpClient::instance()->networkManager(),
+                     facebookUploadRequest(address, boundary, body.size()), body));
+        StallGuard::watch(reply.get(), QStringLiteral("Facebook"));
         if (!waitForReply(reply.get())) {
             // The application is quitting under the wait: nothing is left to tell anyone.
             reply->abort();

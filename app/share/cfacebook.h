@@ -47,4 +47,6 @@ private:
 
     std::unique_ptr<Ui::CFacebook> ui;
     bool cancelRequested = false;
+    // The stored access token, as last read.
+    QString accessToken;
 };

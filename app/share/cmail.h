@@ -1,6 +1,8 @@
 #pragma once
 
+#include "mailpresets.h"
 #include "mailsendthread.h"
+#include "secretstore.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,7 +17,8 @@ class CMail;
 }
 
 // The "Mail" dialog: sends the current video as an attachment through one of the preset
-// providers, each Send on a worker thread of its own, and can remember the account.
+// providers or a server of the user's own, each Send on a worker thread of its own, and can
+// remember the account (its password in the keyring when one runs).
 class CMail : public QDialog
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
     void setServerOverride(const QString &address, const QString &port, int replyTimeoutMs = 0);
     // A transaction is still running.
     bool isSending() const;
+    // Why the form cannot be sent, naming the field; empty when it can.
+    QString formProblem() const;
     // Closes the dialog for good: now, or, while a transaction still runs, once it has ended,
     // so that a mail on its way is neither cut off nor waited for.
     void dispose();
@@ -50,9 +55,14 @@ public slots:
 private:
     void loadRememberedAccount();
     void storeAccount();
+    // Shows the server fields for a server of the user's own, and the warning for one
+    // without encryption.
+    void updateServerFields();
+    MailSecurity security() const;
     void workerEnded(mailSendThread *worker);
 
     std::unique_ptr<Ui::CMail> ui;
+    SecretStore *secrets = nullptr;
     QStringList attachmentFiles;
     QList<QPointer<mailSendThread>> workers;
     QString overrideAddress;

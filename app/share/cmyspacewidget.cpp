@@ -6,7 +6,9 @@
 #include "oauth.h"
 #include "ownersettings.h"
 #include "replywait.h"
+#include "secretstore.h"
 #include "servicesettings.h"
+#include "stallguard.h"
 
 #include "core/buttonstyle.h"
 #include "core/messageboxes.h"
@@ -30,6 +32,8 @@ QSettings accountSettings()
     return QSettings(QStringLiteral("orvantis"), QStringLiteral("MySpace"));
 }
 
+const QString serviceName = QStringLiteral("MySpace");
+
 QUrl apiAddress()
 {
     return serviceUrl("mySpaceApi");
@@ -51,19 +55,21 @@ CMySpaceWidget::CMySpaceWidget(QWidget *parent)
                                                   QStringLiteral("icon_myspace_01_hover_32x32.png"),
                                                   QStringLiteral("icon_myspace_01_active_32x32.png")));
 
-    const QSettings settings = accountSettings();
-    const QString token = settings.value(tokenKey).toString();
-    const QString secret = settings.value(secretKey).toString();
-    const bool authorised =
-        !token.isEmpty() && !secret.isEmpty() && !settings.value(userIdKey).toString().isEmpty();
-    if (authorised) {
+    ui->btnChangeAccount->setEnabled(false);
+    ui->btnUpload->setEnabled(false);
+    ui->btnRemoveAuth->setEnabled(false);
+    secrets = new SecretStore(QStringLiteral("MySpace"), QString(), this);
+    const QString userId = accountSettings().value(userIdKey).toString();
+    // The token pair may come from the keyring, later: the account is shown once it is there.
+    secrets->read({tokenKey, secretKey}, this, [this, userId](const QMap<QString, QString> &values) {
+        const QString token = values.value(tokenKey);
+        const QString secret = values.value(secretKey);
+        if (token.isEmpty() || secret.isEmpty() || userId.isEmpty())
+            return;
         oauth->setOauthToken(token.toUtf8());
         oauth->setOauthTokenSecret(secret.toUtf8());
-        ui->btnAuth->setEnabled(false);
-    }
-    ui->btnChangeAccount->setEnabled(authorised);
-    ui->btnUpload->setEnabled(authorised);
-    ui->btnRemoveAuth->setEnabled(authorised);
+        showAccountState(true);
+    });
 }
 
 CMySpaceWidget::~CMySpaceWidget() = default;
@@ -86,6 +92,7 @@ QNetworkReply *CMySpaceWidget::signedGet(const QUrl &address, Wait wait)
 {
     QNetworkReply *reply =
         watch(manager->get(mySpaceApiRequest(address, oauth->authorizationHeader(address, OAuth::GET))));
+    StallGuard::watch(reply, serviceName);
     if (waitForReply(reply, wait == Wait::Timed ? replyTimeoutMs : 0))
         return reply;
     // Out of time: the step ends here, and the late reply is no failure of the dialog.
@@ -130,13 +137,8 @@ void CMySpaceWidget::on_btnAuth_clicked()
     if (!accessToken)
         return;
     oauth->parseTokens(*accessToken);
-    {
-        QSettings settings = accountSettings();
-        prepareOwnerOnly(settings);
-        settings.setValue(tokenKey, QString::fromUtf8(oauth->oauthToken()));
-        settings.setValue(secretKey, QString::fromUtf8(oauth->oauthTokenSecret()));
-        syncOwnerOnly(settings);
-    }
+    secrets->write({{tokenKey, QString::fromUtf8(oauth->oauthToken())},
+                    {secretKey, QString::fromUtf8(oauth->oauthTokenSecret())}});
     if (oauth->oauthToken().isEmpty() || oauth->oauthTokenSecret().isEmpty()) {
         authorisationFailed(QStringLiteral("MySpace sent no access token."));
         return;
@@ -146,7 +148,10 @@ void CMySpaceWidget::on_btnAuth_clicked()
     // Nothing shows the albums, so a failure of their list stops nothing.
     QNetworkReply *albums = signedGet(mySpaceAlbumsUrl(api), Wait::Untimed);
     albums->deleteLater();
-    albumIds = mySpaceAlbumIds(albums->readAll());
+    const QByteArray albumList = albums->readAll();
+    if (albums->error() != QNetworkReply::NoError)
+        failureText = replyFailureText(albums, albumList);
+    albumIds = mySpaceAlbumIds(albumList);
 
     const std::optional<QByteArray> status = authorisationStep(mySpaceStatusUrl(api));
     if (!status)
@@ -154,6 +159,7 @@ void CMySpaceWidget::on_btnAuth_clicked()
     const QString userId = mySpaceUserId(*status);
     if (!userId.isNull()) {
         QSettings settings = accountSettings();
+        prepareOwnerOnly(settings);
         settings.setValue(userIdKey, userId);
         syncOwnerOnly(settings);
     }
@@ -162,10 +168,9 @@ void CMySpaceWidget::on_btnAuth_clicked()
 void CMySpaceWidget::on_btnRemoveAuth_clicked()
 {
     QSettings settings = accountSettings();
-    settings.remove(tokenKey);
-    settings.remove(secretKey);
     settings.remove(userIdKey);
     syncOwnerOnly(settings);
+    secrets->remove({tokenKey, secretKey});
     albumIds.clear();
     // The removed account must not sign what comes next, the new request token included.
     oauth->setOauthToken({});
@@ -210,7 +215,8 @@ void CMySpaceWidget::on_btnUpload_clicked()
         // Each request gets its own nonce: a service refuses a nonce it has seen.
         const QNetworkRequest request = mySpaceUploadRequest(
             address, oauth->authorizationHeader(address, OAuth::POST), path, video.size());
-        QNetworkReply *reply = watch(manager->post(request, video));
+        QNetworkReply *reply = watch(postOnce(manager, request, video));
+        StallGuard::watch(reply, serviceName);
         waitForReply(reply);
         const QByteArray body = reply->readAll();
         if (reply->error() != QNetworkReply::NoError)
@@ -256,7 +262,7 @@ void CMySpaceWidget::error(QNetworkReply::NetworkError code)
 {
     Q_UNUSED(code)
     if (const auto *reply = qobject_cast<const QNetworkReply *>(sender()))
-        failureText = reply->errorString();
+        failureText = replyFailureText(reply, {});
     stopUploads = true;
     uploadFailed = true;
 }

@@ -10,6 +10,7 @@
 
 class OAuth;
 class QNetworkAccessManager;
+class SecretStore;
 
 namespace Ui {
 class CMySpaceWidget;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<Ui::CMySpaceWidget> ui;
     QNetworkAccessManager *manager = nullptr;
     OAuth *oauth = nullptr;
+    SecretStore *secrets = nullptr;
     QStringList albumIds;
     bool stopUploads = false;
     bool uploadFailed = false;

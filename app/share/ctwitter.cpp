@@ -5,7 +5,9 @@
 #include "authdlg.h"
 #include "ownersettings.h"
 #include "replywait.h"
+#include "secretstore.h"
 #include "servicesettings.h"
+#include "stallguard.h"
 #include "twitterrequests.h"
 
 #include "core/buttonstyle.h"
@@ -28,13 +30,7 @@ QSettings accountSettings()
 }
 
 const QString settingsGroup = QStringLiteral("Twitter");
-
-void clearAccount()
-{
-    QSettings settings = accountSettings();
-    settings.clear();
-    syncOwnerOnly(settings);
-}
+const QString passwordKey = QStringLiteral("pass");
 
 } // namespace
 
@@ -60,12 +56,25 @@ Ctwitter::Ctwitter(QWidget *parent)
     connect(ui->btnTwitter, &QPushButton::clicked, this, &Ctwitter::openUrl);
 
     showAccountState(false);
+    secrets = new SecretStore(QStringLiteral("Twitter"), settingsGroup, this);
     QSettings settings = accountSettings();
     settings.beginGroup(settingsGroup);
     userName = settings.value(QStringLiteral("uname")).toString();
-    password = settings.value(QStringLiteral("pass")).toString();
-    if (!userName.isEmpty() && !password.isEmpty())
-        showAccountState(true);
+    // From the keyring the password comes later; until then the account is not shown as
+    // ready.
+    secrets->read({passwordKey}, this, [this](const QMap<QString, QString> &values) {
+        password = values.value(passwordKey);
+        if (!userName.isEmpty() && !password.isEmpty())
+            showAccountState(true);
+    });
+}
+
+void Ctwitter::clearAccount()
+{
+    QSettings settings = accountSettings();
+    settings.clear();
+    syncOwnerOnly(settings);
+    secrets->remove({passwordKey});
 }
 
 Ctwitter::~Ctwitter() = default;
@@ -94,9 +103,9 @@ void Ctwitter::authClicked()
     prepareOwnerOnly(settings);
     settings.beginGroup(settingsGroup);
     settings.setValue(QStringLiteral("uname"), userName);
-    settings.setValue(QStringLiteral("pass"), password);
     settings.endGroup();
     syncOwnerOnly(settings);
+    secrets->write({{passwordKey, password}});
 }
 
 void Ctwitter::changeAuthClicked()
@@ -129,7 +138,8 @@ void Ctwitter::postTwitVid()
         const QByteArray video = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         const QByteArray body = twitterUploadBody(path, video, userName, password);
         delete lastReply;
-        lastReply = manager->post(twitterUploadRequest(relay), body);
+        lastReply = postOnce(manager, twitterUploadRequest(relay), body);
+        StallGuard::watch(lastReply, QStringLiteral("The Twitter relay"));
         connect(lastReply, &QNetworkReply::finished, this, &Ctwitter::uploadFinished);
         connect(lastReply, &QNetworkReply::errorOccurred, this, &Ctwitter::error);
         waitForReply(lastReply);
@@ -162,7 +172,7 @@ void Ctwitter::readRply(QNetworkReply *reply)
     if (reply->error() == QNetworkReply::NoError)
         return;
     stopUploads = true;
-    notices << QStringLiteral("Error::") + reply->errorString();
+    notices << QStringLiteral("Error::") + replyFailureText(reply, {});
 }
 
 void Ctwitter::uploadFinished()

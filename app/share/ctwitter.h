@@ -11,6 +11,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class SecretStore;
 
 namespace Ui {
 class Ctwitter;
@@ -49,9 +50,12 @@ protected:
 
 private:
     void showAccountState(bool authorised);
+    // Forgets the account: the settings store and the password.
+    void clearAccount();
 
     std::unique_ptr<Ui::Ctwitter> ui;
     QNetworkAccessManager *manager = nullptr;
+    SecretStore *secrets = nullptr;
     QPointer<authdlg> authDialog;
     QString userName;
     QString password;

@@ -1,5 +1,6 @@
 #include "facebookrequests.h"
 
+#include "multipart.h"
 #include "servicesettings.h"
 
 #include <QFile>
@@ -11,6 +12,33 @@ QString queryValue(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
+
+int effectivePort(const QUrl &url)
+{
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool samePage(const QUrl &address, const QUrl &page)
+{
+    return address.isValid() && address.scheme().compare(page.scheme(), Qt::CaseInsensitive) == 0 &&
+           address.host().compare(page.host(), Qt::CaseInsensitive) == 0 &&
+           effectivePort(address) == effectivePort(page) &&
+           address.path(QUrl::FullyEncoded) == page.path(QUrl::FullyEncoded) && address.userInfo().isEmpty();
+}
+
+bool isPrintableToken(const QString &token)
+{
+    if (token.isEmpty())
+        return false;
+    for (const QChar c : token) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+const QString deniedQuery = QStringLiteral(
+    "error_reason=user_denied&error=access_denied&error_description=The+user+denied+your+request.");
 
 } // namespace
 
@@ -42,6 +70,38 @@ QUrl facebookFirstUseUrl(const QUrl &graph, const QString &appId, const QUrl &re
     return url;
 }
 
+FacebookLoginOutcome facebookLoginOutcome(const QUrl &address, const QUrl &redirect)
+{
+    FacebookLoginOutcome outcome;
+    if (samePage(address, redirect)) {
+        const QString marker = QStringLiteral("access_token=");
+        // As a person reads it: the view hands "|" over as "%7C".
+        const QString fragment = address.fragment(QUrl::FullyDecoded);
+        if (address.hasFragment() && fragment.startsWith(marker)) {
+            const QString token = fragment.mid(marker.size());
+            if (!isPrintableToken(token))
+                return outcome;
+            outcome.kind = FacebookLoginOutcome::Token;
+            outcome.token = token;
+            const QStringList pieces = token.split(QLatin1Char('|'));
+            if (pieces.size() > 1 && !pieces.at(1).isEmpty()) {
+                const QStringList idPieces = pieces.at(1).split(QLatin1Char('-'));
+                if (idPieces.size() > 1)
+                    outcome.profileId = idPieces.at(1);
+            }
+            return outcome;
+        }
+    }
+    // The service sends a refusal back to the redirect page the login named; its plain HTTP
+    // form is taken as well.
+    QUrl plain = redirect;
+    plain.setScheme(QStringLiteral("http"));
+    if ((samePage(address, redirect) || samePage(address, plain)) && !address.hasFragment() &&
+        address.query(QUrl::FullyEncoded) == deniedQuery)
+        outcome.kind = FacebookLoginOutcome::Denied;
+    return outcome;
+}
+
 QUrl facebookUploadUrl(const QUrl &videoHost, const QString &title, const QString &description,
                        const QString &token)
 {
@@ -58,25 +118,14 @@ QByteArray facebookBoundary(const QTime &time)
 
 QByteArray facebookPartHead(const QByteArray &boundary, const QString &path)
 {
-    const QFileInfo file(path);
-    QByteArray name;
-    for (const char byte : file.fileName().toUtf8()) {
-        if (byte == '"')
-            name += "%22";
-        else if (byte == '\r')
-            name += "%0D";
-        else if (byte == '\n')
-            name += "%0A";
-        else
-            name += byte;
-    }
-    return "--" + boundary + "\r\n" + "Content-Disposition: form-data; filename=\"" + name + "\"\r\n" +
-           "Content-Type: video/" + file.suffix().toUtf8() + "\r\n\r\n";
+    return multipartPartHead(boundary,
+                             {{"Content-Disposition", formDataDisposition({}, QFileInfo(path).fileName())},
+                              {"Content-Type", mediaTypeForFile(path)}});
 }
 
 QByteArray facebookPartTail(const QByteArray &boundary)
 {
-    return "\r\n--" + boundary + "--\r\n";
+    return multipartClose(boundary);
 }
 
 QByteArray facebookUploadBody(const QByteArray &boundary, const QString &path)

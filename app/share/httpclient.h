@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class SecretStore;
 
 // One page of the login, as the login view saw it: the address the main frame reached, the
 // network error its load ended with, and the kind of document. The view reports only
@@ -45,12 +46,15 @@ public:
 
 private:
     explicit HttpClient(QObject *parent);
+    friend SecretStore *facebookSecrets();
 
     QNetworkAccessManager *manager = nullptr;
+    SecretStore *secrets = nullptr;
     bool loggedIn = false;
 };
 
 // The Facebook account in the settings store (organisation "orvantis", application
-// "Facebook"): "access_token", "username" and "profile_id". Its file is readable by its owner
-// only.
+// "Facebook"): "username" and "profile_id". Its file is readable by its owner only.
 QSettings facebookAccountSettings();
+// Where the account's "access_token" is kept: the keyring, or that settings file.
+SecretStore *facebookSecrets();

@@ -1,5 +1,8 @@
 #include "letter.h"
 
+#include "mailaddress.h"
+#include "multipart.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +74,14 @@ QString messageDate(const QDateTime &now)
                .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool offersStartTls(const QList<QByteArray> &lines)
+} // namespace
+
+bool smtpReplyEndsWith(const QByteArray &line)
+{
+    return line.size() < 4 || line.at(3) != '-';
+}
+
+bool smtpOffersStartTls(const QList<QByteArray> &lines)
 {
     for (const QByteArray &line : lines) {
         if (line.mid(4).trimmed().toUpper() == "STARTTLS")
@@ -80,16 +90,20 @@ bool offersStartTls(const QList<QByteArray> &lines)
     return false;
 }
 
-} // namespace
-
 Letter::Letter(const SmtpAuthData &authData, QObject *parent)
     : QObject(parent)
     , auth(authData)
     , codec(QTextCodec::codecForName(charsets[0].codec))
     , socket(new QSslSocket(this))
+    , stallGuard(new StallGuard(QString(), this))
 {
     replyTimer.setSingleShot(true);
-    connect(&replyTimer, &QTimer::timeout, this, &Letter::onTimeout);
+    connect(&replyTimer, &QTimer::timeout, this, [this] {
+        // The server takes no more bytes after the end: cut it off.
+        socket->abort();
+        finishOnce();
+    });
+    connect(stallGuard, &StallGuard::stalled, this, &Letter::onStalled);
 
     connect(socket, &QSslSocket::readyRead, this, &Letter::on_read);
     connect(socket, &QSslSocket::sslErrors, this, &Letter::sslError_happens);
@@ -100,7 +114,7 @@ Letter::Letter(const SmtpAuthData &authData, QObject *parent)
             replyTimer.stop();
             finishOnce();
         } else if (socket->error() == QAbstractSocket::UnknownSocketError) {
-            fail(QStringLiteral("Error: The remote host closed the connection"));
+            fail(QStringLiteral("Error: %1: The remote host closed the connection").arg(endpoint()));
         } else {
             error_happens(socket->error());
         }
@@ -109,7 +123,7 @@ Letter::Letter(const SmtpAuthData &authData, QObject *parent)
     // progress in either direction.
     const auto progress = [this] {
         if (!transactionOver)
-            restartReplyTimer();
+            stallGuard->progress();
     };
     connect(socket, &QSslSocket::bytesWritten, this, progress);
     connect(socket, &QSslSocket::encryptedBytesWritten, this, progress);
@@ -130,47 +144,79 @@ void Letter::set_mailDomain(const QString &domain)
 
 QString Letter::host() const
 {
+    if (!serverHost.isEmpty())
+        return serverHost;
     return (plainHost ? QStringLiteral("smtp.") : QStringLiteral("smtp.mail.")) + mailDomain;
+}
+
+int Letter::port() const
+{
+    bool isNumber = false;
+    const int number = auth.port.toInt(&isNumber, 10);
+    return isNumber && number > 0 && number <= 65535 ? number : defaultPort;
+}
+
+QString Letter::endpoint() const
+{
+    const QString address = connectAddress.isEmpty() ? host() : connectAddress;
+    // An IPv6 address takes brackets before its port.
+    const QString shown =
+        address.contains(QLatin1Char(':')) ? QLatin1Char('[') + address + QLatin1Char(']') : address;
+    return shown + QLatin1Char(':') + QString::number(port());
+}
+
+void Letter::setReplyTimeout(int milliseconds)
+{
+    stallGuard->setLimit(milliseconds);
 }
 
 void Letter::set_receivers(const QString &text)
 {
-    parseReceivers(text, receiverList, QStringLiteral("Receiver list not valid"));
+    parseReceivers(text, receiverList, QStringLiteral("Receiver list not valid"), QStringLiteral("To"),
+                   receiverProblem);
 }
 
 void Letter::set_blindCopyReceivers(const QString &text)
 {
-    parseReceivers(text, blindCopyList, QStringLiteral("blind carbon copy not valid"));
+    parseReceivers(text, blindCopyList, QStringLiteral("blind carbon copy not valid"), QStringLiteral("BCc"),
+                   blindCopyProblem);
 }
 
-void Letter::parseReceivers(const QString &text, QList<Receiver> &list, const QString &emptyMessage)
+QString Letter::inputProblem() const
+{
+    if (!receiverProblem.isEmpty())
+        return receiverProblem;
+    if (!blindCopyProblem.isEmpty())
+        return blindCopyProblem;
+    const QString senderProblem = addressProblem(auth.mailAddress);
+    if (!senderProblem.isEmpty())
+        return QStringLiteral("From: ") + senderProblem;
+    if (hasControlCharacter(auth.displayName))
+        return QStringLiteral("User Name: line breaks and other control characters are not allowed.");
+    if (hasControlCharacter(auth.login))
+        return QStringLiteral("Login: line breaks and other control characters are not allowed.");
+    const QString serverProblem = hostProblem(host());
+    if (!serverProblem.isEmpty())
+        return QStringLiteral("Server: ") + serverProblem;
+    return {};
+}
+
+void Letter::parseReceivers(const QString &text, QList<Receiver> &list, const QString &emptyMessage,
+                            const QString &field, QString &problem)
 {
     list.clear();
-    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) {
+    problem.clear();
+    const MailboxList parsed = parseMailboxList(text);
+    if (!parsed.problem.isEmpty()) {
+        // Nothing of a refused list is kept: the letter is not sent at all.
+        problem = field + QStringLiteral(": ") + parsed.problem;
+        return;
+    }
+    if (parsed.entries.isEmpty()) {
         report(emptyMessage);
         return;
     }
-    static const QRegularExpression separators(QStringLiteral("<|>|\"| "));
-    for (const QString &part : parts) {
-        // "First Last <address>": the brackets hold the address, all before them is the name.
-        const qsizetype open = part.indexOf(QLatin1Char('<'));
-        const qsizetype close = open >= 0 ? part.indexOf(QLatin1Char('>'), open + 1) : -1;
-        if (close > open + 1) {
-            const QString address = part.mid(open + 1, close - open - 1).trimmed();
-            if (!address.isEmpty()) {
-                QString name = part.left(open);
-                name.remove(QLatin1Char('"'));
-                list.append({name.simplified(), address});
-                continue;
-            }
-        }
-        const QStringList tokens = part.split(separators, Qt::SkipEmptyParts);
-        if (tokens.size() >= 2)
-            list.append({tokens.at(0), tokens.at(1)});
-        else if (tokens.size() == 1)
-            list.append({QString(), tokens.at(0)});
-    }
+    list = parsed.entries;
 }
 
 void Letter::set_encoding(const QString &name)
@@ -237,12 +283,11 @@ void Letter::set_text(const QString &text)
                 "%3\r\n\r\n--%4")
                 .arg(boundary, encodingName, text, boundary));
         for (qsizetype i = 0; i < attachedPaths.size(); ++i) {
+            // The file's name is the user's: only its safe forms reach the part's head.
             const QString name = QFileInfo(attachedPaths.at(i)).fileName();
-            bodyBytes += codec->fromUnicode(
-                QStringLiteral("\r\nContent-Type: application/octet-stream; name=\"%1\"\r\n"
-                               "Content-transfer-encoding: base64\r\n"
-                               "Content-Disposition: attachment; filename=\"%2\"\r\n\r\n")
-                    .arg(name, name));
+            bodyBytes += "\r\nContent-Type: application/octet-stream; name=\"" + plainFileName(name) +
+                         "\"\r\nContent-transfer-encoding: base64\r\nContent-Disposition: " +
+                         attachmentDisposition(name) + "\r\n\r\n";
             bodyBytes += encodedAttachments.at(i);
             bodyBytes += "\r\n--" + boundary.toLatin1();
         }
@@ -271,8 +316,11 @@ void Letter::buildHeader()
     header += QStringLiteral("X_Mailer: Mail Client 1.0\r\n");
     header += QStringLiteral("Reply-To: ") + sender;
     header += QStringLiteral("X-Priority: 3 (Normal)\r\n");
+    // The provider's domain: its server's name without "smtp.".
+    const QString server = host();
+    const QString domain = server.startsWith(QLatin1String("smtp.")) ? server.mid(5) : server;
     header += QStringLiteral("Message-ID: <172562218.") + now.toString(QStringLiteral("yyyyMMddhhmmss")) +
-              QLatin1Char('@') + host().mid(5) + QStringLiteral(">\r\n");
+              QLatin1Char('@') + domain + QStringLiteral(">\r\n");
     header += QStringLiteral("To: ") + receiverLine(receiverList) + QStringLiteral("\r\n");
     // Blind copies get their RCPT TO only: a header line would show them to every receiver.
     header += QStringLiteral("Subject: ") + encodedWord(subjectText) + QStringLiteral("\r\n");
@@ -296,11 +344,6 @@ QByteArray Letter::messageContent() const
 
 void Letter::send()
 {
-    bool isNumber = false;
-    int port = auth.port.toInt(&isNumber, 10);
-    if (!isNumber || port <= 0 || port > 65535)
-        port = defaultPort;
-
     socket->abort();
     requestState = RequestState_Init;
     receiverIndex = 0;
@@ -312,13 +355,31 @@ void Letter::send()
     outgoing.clear();
     transactionOver = false;
     finishedSent = false;
+    replyTimer.stop();
+
+    const QString problem = inputProblem();
+    if (!problem.isEmpty()) {
+        // Nothing connects: no line of this letter could be trusted on the wire. Told from the
+        // event loop, as every other outcome is, so that a caller that starts its loop after
+        // send() still hears the end.
+        transactionOver = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                report(QStringLiteral("Error: ") + problem);
+                finishOnce();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
 
     const QString address = connectAddress.isEmpty() ? host() : connectAddress;
-    restartReplyTimer();
+    stallGuard->setService(endpoint());
+    stallGuard->start();
     if (auth.useSsl)
-        socket->connectToHostEncrypted(address, quint16(port), QIODevice::ReadWrite);
+        socket->connectToHostEncrypted(address, quint16(port()), QIODevice::ReadWrite);
     else
-        socket->connectToHost(address, quint16(port), QIODevice::ReadWrite);
+        socket->connectToHost(address, quint16(port()), QIODevice::ReadWrite);
 }
 
 void Letter::on_read()
@@ -327,7 +388,7 @@ void Letter::on_read()
         socket->readAll();
         return;
     }
-    restartReplyTimer();
+    stallGuard->progress();
     while (!transactionOver) {
         if (blockSize == 0) {
             if (socket->bytesAvailable() < 2)
@@ -341,7 +402,7 @@ void Letter::on_read()
         while (!complete && socket->canReadLine()) {
             const QByteArray line = socket->readLine();
             replyLines.append(line);
-            complete = line.size() < 4 || line.at(3) != '-';
+            complete = smtpReplyEndsWith(line);
         }
         if (!complete)
             return;
@@ -364,8 +425,14 @@ void Letter::handleReply(const QByteArray &reply, const QList<QByteArray> &lines
         return;
     case RequestState_Hello:
         if (positive) {
-            // Submission servers take no password before TLS; one that offers it gets it.
-            if (!socket->isEncrypted() && offersStartTls(lines)) {
+            // The password goes out after TLS only, unless the user chose a server without it:
+            // an attacker on the way could strip the STARTTLS offer and read it.
+            if (!socket->isEncrypted() && auth.startTls) {
+                if (!smtpOffersStartTls(lines))
+                    return fail(QStringLiteral("Error: %1 does not offer STARTTLS, so the password was not "
+                                               "sent. The server, or someone between it and you, refuses "
+                                               "encryption.")
+                                    .arg(endpoint()));
                 writeCommand("STARTTLS\r\n");
                 requestState = RequestState_StartTls;
             } else {
@@ -412,7 +479,7 @@ void Letter::handleReply(const QByteArray &reply, const QList<QByteArray> &lines
         return blindCopyStep(reply, lines);
     case RequestState_Data:
         if (!positive)
-            report(QStringLiteral("Error: All adresses for blind copy not valid"));
+            report(QStringLiteral("Error: None of the addresses for blind copy is valid"));
         writeCommand("DATA\r\n");
         requestState = RequestState_Body;
         return;
@@ -489,7 +556,7 @@ void Letter::error_happens(QAbstractSocket::SocketError)
     // What a closing socket says after the end of the transaction is no news for the user.
     if (transactionOver)
         return;
-    fail(QStringLiteral("Error: %1").arg(socket->errorString()));
+    fail(QStringLiteral("Error: %1: %2").arg(endpoint(), socket->errorString()));
 }
 
 void Letter::sslError_happens(const QList<QSslError> &)
@@ -498,11 +565,12 @@ void Letter::sslError_happens(const QList<QSslError> &)
     // failure arrives through error_happens.
 }
 
-void Letter::onTimeout()
+void Letter::onStalled()
 {
-    if (!transactionOver)
-        report(QStringLiteral("Error: No answer from the server"));
+    if (transactionOver)
+        return;
     transactionOver = true;
+    report(QStringLiteral("Error: ") + stallGuard->failureText());
     socket->abort();
     finishOnce();
 }
@@ -510,12 +578,7 @@ void Letter::onTimeout()
 void Letter::writeCommand(const QByteArray &bytes)
 {
     socket->write(bytes);
-    restartReplyTimer();
-}
-
-void Letter::restartReplyTimer()
-{
-    replyTimer.start(replyTimeoutMs);
+    stallGuard->progress();
 }
 
 void Letter::report(const QString &text, int code)
@@ -539,6 +602,7 @@ void Letter::endTransaction()
     blockSize = 0;
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->disconnectFromHost();
+    stallGuard->stop();
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         replyTimer.stop();
         finishOnce();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "smtpauthdata.h"
+#include "stallguard.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -15,11 +16,20 @@
 class QSslSocket;
 class QTextCodec;
 
+// The readers of a server's replies, apart from the socket. A reply is its lines, each with
+// its line end; the line without "-" after its code is its last.
+bool smtpReplyEndsWith(const QByteArray &line);
+// Whether an EHLO reply names the STARTTLS extension.
+bool smtpOffersStartTls(const QList<QByteArray> &lines);
+
 // One e-mail message and its delivery to an SMTP server: a plain-text body, optionally files
-// as base64 attachments, names and subject as encoded words; AUTH LOGIN over a plain
-// connection (upgraded with STARTTLS when the server offers it) or over implicit TLS. The
-// dialogue is driven by the server's replies; every report goes out through
-// sendingProcessState, and finished() follows the last one. One Letter sends one message.
+// as base64 attachments, names and subject as encoded words; AUTH LOGIN only after TLS
+// (implicit, or STARTTLS, which a server must then offer), unless the account explicitly
+// asks for a connection without encryption. Addresses and names that are no mailboxes, or
+// that hold control characters, are refused before anything connects. The dialogue is driven
+// by the server's replies; a server that moves no byte for StallGuard's limit fails the
+// letter. Every report goes out through sendingProcessState, and finished() follows the last
+// one. One Letter sends one message.
 class Letter : public QObject
 {
     Q_OBJECT
@@ -53,7 +63,8 @@ public:
     void set_plainSmtpHost(bool plain);
     void set_mailDomain(const QString &domain);
     // Comma-separated receivers: "address", "Name address", "First Last <address>",
-    // "\"Name\" <address>".
+    // "\"Name\" <address>". A part of another form, or a control character anywhere, makes
+    // send() refuse the letter.
     void set_receivers(const QString &text);
     // Blind copies get their RCPT TO but appear in no header.
     void set_blindCopyReceivers(const QString &text);
@@ -67,13 +78,20 @@ public:
     // Opens the connection; from here on the server's replies drive the letter.
     void send();
 
-    // Where to connect instead of the provider's host (tests use 127.0.0.1). The host still
+    // A server of the user's own instead of the provider's "smtp." host.
+    void setServerHost(const QString &host) { serverHost = host; }
+    // Where to connect instead of the server's host (tests use 127.0.0.1). The host still
     // names the message.
     void setConnectAddress(const QString &address) { connectAddress = address; }
-    // How long the server may stay silent before the letter gives up.
-    void setReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
+    // How long the server may move no byte before the letter gives up (0: StallGuard's limit).
+    void setReplyTimeout(int milliseconds);
+    // Why the letter cannot be sent as it stands (an address or name refused); empty when it
+    // can.
+    QString inputProblem() const;
 
     QString host() const;
+    // "host:port" of the connection, as failures name it.
+    QString endpoint() const;
     QString encoding() const { return encodingName; }
     QString subject() const { return subjectText; }
     QList<Receiver> receivers() const { return receiverList; }
@@ -114,13 +132,14 @@ private:
     void blindCopyStep(const QByteArray &reply, const QList<QByteArray> &lines);
     void startTlsDone();
     void writeCommand(const QByteArray &bytes);
-    void restartReplyTimer();
     void report(const QString &text, int code = 1);
     void fail(const QString &text);
     void endTransaction();
     void finishOnce();
-    void onTimeout();
-    void parseReceivers(const QString &text, QList<Receiver> &list, const QString &emptyMessage);
+    void onStalled();
+    int port() const;
+    void parseReceivers(const QString &text, QList<Receiver> &list, const QString &emptyMessage,
+                        const QString &field, QString &problem);
     QString receiverLine(const QList<Receiver> &list) const;
 
     SmtpAuthData auth;
@@ -135,11 +154,15 @@ private:
     QList<QByteArray> encodedAttachments;
     QString mailDomain;
     bool plainHost = true;
+    QString serverHost;
     QString connectAddress;
+    QString receiverProblem;
+    QString blindCopyProblem;
 
     QSslSocket *socket = nullptr;
+    StallGuard *stallGuard = nullptr;
+    // Once the end is written: how long the server may take to close.
     QTimer replyTimer;
-    int replyTimeoutMs = 60000;
     // Bytes of the reply being read when it began; 0 while no reply is being read.
     quint16 blockSize = 0;
     // Lines of a multi-line reply that has not fully arrived.

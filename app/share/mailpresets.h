@@ -26,6 +26,30 @@ inline const std::array<MailPreset, 3> &mailPresets()
     return presets;
 }
 
+// The choice after the presets in the dialog's list: a server of the user's own.
+inline int customServerIndex()
+{
+    return int(mailPresets().size());
+}
+
+// How a server of the user's own is reached, in the order of the dialog's list.
+enum class MailSecurity { Tls, StartTls, None };
+
+// The usual port of each kind of connection: submission over TLS, submission with STARTTLS,
+// and plain SMTP.
+inline int usualPort(MailSecurity security)
+{
+    switch (security) {
+    case MailSecurity::Tls:
+        return 465;
+    case MailSecurity::StartTls:
+        return 587;
+    case MailSecurity::None:
+        return 25;
+    }
+    return 587;
+}
+
 // Only the first provider's server carries "mail." before its domain.
 inline bool presetUsesPlainHost(int index)
 {

@@ -15,6 +15,8 @@ void mailSendThread::run()
     Letter letter(request.account);
     letter.set_mailDomain(request.mailDomain);
     letter.set_plainSmtpHost(request.plainHost);
+    if (!request.serverHost.isEmpty())
+        letter.setServerHost(request.serverHost);
     if (!request.connectAddress.isEmpty())
         letter.setConnectAddress(request.connectAddress);
     if (request.replyTimeoutMs > 0)

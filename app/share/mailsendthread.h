@@ -14,6 +14,8 @@ struct MailRequest
     SmtpAuthData account;
     QString mailDomain;
     bool plainHost = true;
+    // A server of the user's own; empty for a preset provider.
+    QString serverHost;
     QString receivers;
     QString blindCopies;
     QString subject;

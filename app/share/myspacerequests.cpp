@@ -1,11 +1,14 @@
 #include "myspacerequests.h"
 
+#include "multipart.h"
 #include "servicesettings.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace {
 
@@ -66,11 +69,25 @@ QNetworkRequest mySpaceUploadRequest(const QUrl &address, const QByteArray &auth
                                      const QString &path, qint64 size)
 {
     QNetworkRequest request = mySpaceApiRequest(address, authorization);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("video/") + QFileInfo(path).suffix());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, mediaTypeForFile(path));
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);
     return request;
 }
+
+namespace {
+
+// A JSON number as an id: whole and within 64 bits, else nothing (a cast of 1e34 or -1e19 to
+// qint64 is undefined).
+QString idText(double value)
+{
+    // 2^63 is exactly representable; every double below it converts.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(value >= -limit && value < limit) || value != std::trunc(value))
+        return {};
+    return QString::number(qint64(value));
+}
+
+} // namespace
 
 QString mySpaceUserId(const QByteArray &reply)
 {
@@ -78,8 +95,10 @@ QString mySpaceUserId(const QByteArray &reply)
     if (!document.isObject())
         return {};
     const QJsonValue id = document.object().value(QLatin1String("userId"));
-    if (id.isDouble())
-        return QString::number(qint64(id.toDouble()));
+    if (id.isDouble()) {
+        const QString text = idText(id.toDouble());
+        return text.isNull() ? QLatin1String("") : text;
+    }
     return id.toString(QLatin1String(""));
 }
 
@@ -91,7 +110,13 @@ QStringList mySpaceAlbumIds(const QByteArray &reply)
     for (const QJsonValue &entry : entries) {
         const QJsonValue id =
             entry.toObject().value(QLatin1String("album")).toObject().value(QLatin1String("id"));
-        ids << (id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString());
+        if (id.isDouble()) {
+            const QString text = idText(id.toDouble());
+            if (!text.isNull())
+                ids << text;
+        } else {
+            ids << id.toString();
+        }
     }
     return ids;
 }

@@ -20,14 +20,16 @@ QUrl mySpaceAuthorizeUrl(const QUrl &api, const QUrl &web, const QByteArray &req
 // whole, so "&", "#" or "+" in a title stay part of the title; an empty description is sent
 // as three spaces.
 QUrl mySpaceUploadUrl(const QUrl &api, const QString &title, const QString &tags, const QString &description);
-// The POST of one video's bytes: `authorization` signs it, the type comes from the file's
-// suffix ("video/mov" for clip.mov).
+// The POST of one video's bytes: `authorization` signs it, the type comes from the fixed
+// table of the file's suffix ("video/mov" for clip.mov).
 QNetworkRequest mySpaceUploadRequest(const QUrl &address, const QByteArray &authorization,
                                      const QString &path, qint64 size);
 // A GET of the API, signed by `authorization`.
 QNetworkRequest mySpaceApiRequest(const QUrl &address, const QByteArray &authorization);
 
-// The user's id in a status reply; null when the reply is no JSON object.
+// The user's id in a status reply; null when the reply is no JSON object, empty when it holds
+// no id: a number is an id only when it is whole and fits 64 bits.
 QString mySpaceUserId(const QByteArray &reply);
-// The ids of the albums an album list names.
+// The ids of the albums an album list names; a number that is no whole 64-bit value is left
+// out.
 QStringList mySpaceAlbumIds(const QByteArray &reply);

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// Signs HTTP requests with OAuth 1.0 (HMAC-SHA1) and keeps the current token pair. Tokens are
-// kept exactly as the server sent them, in their URL-encoded form.
+// Signs HTTP requests with OAuth 1.0 (HMAC-SHA1, RFC 5849) and keeps the current token pair.
+// Tokens are kept in their URL-encoded form.
 class OAuth : public QObject
 {
     Q_OBJECT
@@ -26,10 +26,12 @@ public:
     // Takes the studio's MySpace consumer pair from the service settings.
     explicit OAuth(QObject *parent = nullptr);
 
+    // Tokens are kept percent-encoded the RFC 3986 way (letters, digits, "-._~" and %XX
+    // only): a value is decoded and encoded again as it is set.
     QByteArray oauthToken() const { return token; }
-    void setOauthToken(const QByteArray &value) { token = value; }
+    void setOauthToken(const QByteArray &value);
     QByteArray oauthTokenSecret() const { return tokenSecret; }
-    void setOauthTokenSecret(const QByteArray &value) { tokenSecret = value; }
+    void setOauthTokenSecret(const QByteArray &value);
 
     QByteArray consumerKey() const { return key; }
     QByteArray consumerSecret() const { return secret; }
@@ -38,7 +40,8 @@ public:
     void setRandomSource(RandomSource source);
 
     // Reads oauth_token and oauth_token_secret out of a form-encoded token reply; a name the
-    // reply lacks leaves its token empty.
+    // reply lacks leaves its token empty. Whatever bytes the reply holds, the tokens come out
+    // percent-encoded, so none of them reaches a header as it stands.
     void parseTokens(const QByteArray &reply);
     // The value of the Authorization header for a `method` request to `url`, with a fresh
     // timestamp and nonce.
@@ -64,5 +67,15 @@ private:
 
 // RFC 3986 percent-encoding: letters, digits and "-._~" stay, every other byte becomes "%XX".
 QByteArray oauthPercentEncode(const QByteArray &bytes);
+// The token pair of a form-encoded token reply (oauth_token, oauth_token_secret), each
+// normalised by oauthNormalizedValue; a name the reply lacks gives an empty value.
+struct OAuthTokenPair
+{
+    QByteArray token;
+    QByteArray secret;
+};
+OAuthTokenPair oauthTokenReply(const QByteArray &reply);
+// `encoded` decoded and percent-encoded again: the one form in which tokens are kept.
+QByteArray oauthNormalizedValue(const QByteArray &encoded);
 // HMAC-SHA1 of `message` under `key` (RFC 2104), the raw 20-byte digest.
 QByteArray hmacSha1(const QByteArray &key, const QByteArray &message);

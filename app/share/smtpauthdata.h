@@ -16,4 +16,9 @@ struct SmtpAuthData
     QString port;
     // TLS from the first byte (implicit TLS) instead of a plain connection.
     bool useSsl = false;
+    // Without useSsl: the plain connection is upgraded with STARTTLS before AUTH, and a server
+    // that does not offer it fails the letter before the password goes out. False only when
+    // the user has chosen a server without any encryption: then nothing is encrypted and the
+    // password goes in clear.
+    bool startTls = true;
 };

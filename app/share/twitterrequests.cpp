@@ -1,9 +1,21 @@
 #include "twitterrequests.h"
 
+#include "multipart.h"
 #include "servicesettings.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+
+namespace {
+
+// A value of a field: a line break in it could start a delimiter line of its own.
+QByteArray withoutLineBreaks(QByteArray value)
+{
+    value.replace('\r', "").replace('\n', "");
+    return value;
+}
+
+} // namespace
 
 QByteArray twitterBoundary()
 {
@@ -21,19 +33,19 @@ QNetworkRequest twitterUploadRequest(const QUrl &relay)
 QByteArray twitterUploadBody(const QString &path, const QByteArray &video, const QString &userName,
                              const QString &password)
 {
-    const QByteArray delimiter = "--" + twitterBoundary() + "\r\n";
+    const QByteArray boundary = twitterBoundary();
     const QFileInfo file(path);
     QByteArray body;
-    body += delimiter;
+    // The relay's field is the name without its suffixes.
     body +=
-        "Content-Disposition: form-data; name=\"media\"; filename=\"" + file.baseName().toLatin1() + "\"\r\n";
-    body += "Content-Type: video/" + file.suffix().toLatin1() + "\r\n\r\n";
+        multipartPartHead(boundary, {{"Content-Disposition", formDataDisposition("media", file.baseName())},
+                                     {"Content-Type", mediaTypeForFile(path)}});
     body += video + "\r\n";
-    body += delimiter;
-    body += "Content-Disposition: form-data; name=\"username\"\r\n\r\n" + userName.toLatin1() + "\r\n";
-    body += delimiter;
-    body += "Content-Disposition: form-data; name=\"password\"\r\n\r\n" + password.toLatin1() + "\r\n";
-    body += "--" + twitterBoundary() + "--\r\n";
+    body += multipartPartHead(boundary, {{"Content-Disposition", "form-data; name=\"username\""}});
+    body += withoutLineBreaks(userName.toLatin1()) + "\r\n";
+    body += multipartPartHead(boundary, {{"Content-Disposition", "form-data; name=\"password\""}});
+    body += withoutLineBreaks(password.toLatin1()) + "\r\n";
+    body += "--" + boundary + "--\r\n";
     return body;
 }
 

@@ -1,5 +1,6 @@
 #include "youtuberequests.h"
 
+#include "multipart.h"
 #include "servicesettings.h"
 
 #include <QFileInfo>
@@ -10,6 +11,18 @@ QByteArray formValue(const QString &text)
 {
     // An e-mail address keeps its "@", so ordinary accounts go out exactly as typed.
     return text.toUtf8().toPercentEncoding("@");
+}
+
+// RFC 7235 token68 without its trailing "=": what an Authorization header's token may hold.
+bool isToken68(const QByteArray &token)
+{
+    for (const char c : token) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 QByteArray xmlText(const QString &text)
@@ -41,7 +54,12 @@ QByteArray clientLoginToken(const QByteArray &reply)
     if (lines.isEmpty())
         return {};
     const QList<QByteArray> pieces = lines.last().trimmed().split('=');
-    return pieces.size() < 2 ? QByteArray() : pieces.at(1);
+    if (pieces.size() < 2)
+        return {};
+    // The token goes into the Authorization header: only the characters of a token there,
+    // so a CR, a quote or a space in a reply can never make a header of it.
+    const QByteArray &token = pieces.at(1);
+    return isToken68(token) ? token : QByteArray();
 }
 
 QByteArray youTubeEntry(const QString &title, const QString &description, const QString &tags)
@@ -75,10 +93,11 @@ QByteArray youTubeBoundary()
 
 QByteArray youTubeUploadBody(const QByteArray &entry, const QByteArray &video)
 {
-    const QByteArray delimiter = "--" + youTubeBoundary() + "\r\n";
-    return delimiter + "Content-Type: application/atom+xml; charset=UTF-8\r\n\r\n" + entry + delimiter +
-           "Content-Type: video/mpeg\r\nContent-Transfer-Encoding: binary\r\n\r\n" + video + "\r\n--" +
-           youTubeBoundary() + "--\r\n";
+    const QByteArray boundary = youTubeBoundary();
+    return multipartPartHead(boundary, {{"Content-Type", "application/atom+xml; charset=UTF-8"}}) + entry +
+           multipartPartHead(boundary,
+                             {{"Content-Type", "video/mpeg"}, {"Content-Transfer-Encoding", "binary"}}) +
+           video + multipartClose(boundary);
 }
 
 QByteArray youTubeSlug(const QString &path)
@@ -99,9 +118,12 @@ QNetworkRequest youTubeUploadRequest(const QUrl &uploads, const QByteArray &toke
 {
     QNetworkRequest request(withPath(uploads, QStringLiteral("/feeds/api/users/default/uploads")));
     request.setRawHeader("Host", hostHeader(uploads));
-    request.setRawHeader("Authorization", "GoogleLogin auth=" + token);
+    // A token or key read back from a settings file is the file's: one that could end its
+    // header line is not sent.
+    request.setRawHeader("Authorization", "GoogleLogin auth=" + (isToken68(token) ? token : QByteArray()));
     request.setRawHeader("GData-Version", "2");
-    request.setRawHeader("X-GData-Key", "key=" + developerKey);
+    request.setRawHeader("X-GData-Key",
+                         "key=" + (isSafeHeaderValue(developerKey) ? developerKey : QByteArray()));
     request.setRawHeader("Slug", youTubeSlug(path));
     request.setRawHeader("Content-Type", "multipart/related; boundary=\"" + youTubeBoundary() + "\"");
     request.setRawHeader("Connection", "close");

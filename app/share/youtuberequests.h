@@ -14,7 +14,8 @@ QNetworkRequest youTubeLoginRequest(const QUrl &accounts);
 // "%" or letters beyond ASCII reaches the service as typed.
 QByteArray youTubeLoginBody(const QString &userName, const QString &password);
 // The token of a sign-in reply: the value of its last line of the form name=value, cut at a
-// further "="; empty when the reply holds no such line.
+// further "="; empty when the reply holds no such line, or when the value holds anything but
+// letters, digits and "-._~+/".
 QByteArray clientLoginToken(const QByteArray &reply);
 
 // The Atom entry of a video, in UTF-8, each line ended by CR LF; the texts are escaped for XML.

@@ -4,7 +4,9 @@
 
 #include "ownersettings.h"
 #include "replywait.h"
+#include "secretstore.h"
 #include "servicesettings.h"
+#include "stallguard.h"
 #include "youtuberequests.h"
 
 #include "core/messageboxes.h"
@@ -23,12 +25,10 @@ QSettings accountSettings()
     return QSettings(QStringLiteral("orvantis"), QStringLiteral("YouTube"));
 }
 
-void clearAccount()
-{
-    QSettings settings = accountSettings();
-    settings.clear();
-    syncOwnerOnly(settings);
-}
+const QString passwordKey = QStringLiteral("password");
+const QString tokenKey = QStringLiteral("auth");
+
+const QString serviceName = QStringLiteral("YouTube");
 
 QUrl myVideosPage()
 {
@@ -42,12 +42,21 @@ YoutubeUploader::YoutubeUploader(QWidget *parent)
     , ui(std::make_unique<Ui::YoutubeUploader>())
 {
     ui->setupUi(this);
+    secrets = new SecretStore(QStringLiteral("YouTube"), QString(), this);
     ui->progressBar->hide();
     setUploadFieldsEnabled(false);
     applyDarkStyle();
 }
 
 YoutubeUploader::~YoutubeUploader() = default;
+
+void YoutubeUploader::clearAccount()
+{
+    QSettings settings = accountSettings();
+    settings.clear();
+    syncOwnerOnly(settings);
+    secrets->remove({passwordKey, tokenKey});
+}
 
 void YoutubeUploader::setUploadFieldsEnabled(bool on)
 {
@@ -80,10 +89,16 @@ void YoutubeUploader::refreshAccountState()
     emptyFields();
     const QSettings settings = accountSettings();
     userName = settings.value(QStringLiteral("username")).toString();
-    password = settings.value(QStringLiteral("password")).toString();
-    token = settings.value(QStringLiteral("auth")).toByteArray();
+    password.clear();
+    token.clear();
     ui->unameLEdit->setText(userName);
-    ui->passLEdit->setText(password);
+    // Password and token may come from the keyring, later.
+    secrets->read({passwordKey, tokenKey}, this, [this](const QMap<QString, QString> &values) {
+        password = values.value(passwordKey);
+        token = values.value(tokenKey).toLatin1();
+        if (!userName.isEmpty())
+            ui->passLEdit->setText(password);
+    });
     if (userName.isEmpty()) {
         showNoAccount();
         return;
@@ -132,8 +147,9 @@ void YoutubeUploader::on_authBtn_clicked()
     delete loginManager;
     loginManager = new QNetworkAccessManager(this);
     connect(loginManager, &QNetworkAccessManager::finished, this, &YoutubeUploader::handleNetworkReply);
-    loginManager->post(youTubeLoginRequest(serviceUrl("youTubeAccounts")),
-                       youTubeLoginBody(userName, password));
+    QNetworkReply *reply = postOnce(loginManager, youTubeLoginRequest(serviceUrl("youTubeAccounts")),
+                                    youTubeLoginBody(userName, password));
+    StallGuard::watch(reply, serviceName);
 }
 
 void YoutubeUploader::handleNetworkReply(QNetworkReply *reply)
@@ -141,7 +157,10 @@ void YoutubeUploader::handleNetworkReply(QNetworkReply *reply)
     reply->deleteLater();
     const QByteArray body = reply->readAll();
     QString failure;
-    if (reply->error() != QNetworkReply::NoError) {
+    const StallGuard *guard = StallGuard::of(reply);
+    if ((guard && guard->hasStalled()) || reply->error() == QNetworkReply::ContentReSendError) {
+        failure = replyFailureText(reply, body);
+    } else if (reply->error() != QNetworkReply::NoError) {
         const QString message = serviceMessage(body);
         failure = reply->errorString() + (message.isEmpty() ? QString() : QStringLiteral("\n\n") + message);
     } else {
@@ -160,9 +179,8 @@ void YoutubeUploader::handleNetworkReply(QNetworkReply *reply)
     QSettings settings = accountSettings();
     prepareOwnerOnly(settings);
     settings.setValue(QStringLiteral("username"), userName);
-    settings.setValue(QStringLiteral("password"), password);
-    settings.setValue(QStringLiteral("auth"), token);
     syncOwnerOnly(settings);
+    secrets->write({{passwordKey, password}, {tokenKey, QString::fromLatin1(token)}});
     ui->newAuthBtn->setEnabled(false);
     ui->changeAuthBtn->setEnabled(true);
     ui->removeAuthBtn->setEnabled(true);
@@ -200,7 +218,8 @@ void YoutubeUploader::uploadFile(const QString &path)
     auto *manager = new QNetworkAccessManager(this);
     uploadManagers.append(manager);
     connect(manager, &QNetworkAccessManager::finished, this, &YoutubeUploader::handleUploadReply);
-    QNetworkReply *reply = manager->post(request, body);
+    QNetworkReply *reply = postOnce(manager, request, body);
+    StallGuard::watch(reply, serviceName);
     connect(reply, &QNetworkReply::uploadProgress, this, &YoutubeUploader::updateProgressBar);
 }
 

@@ -11,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class SecretStore;
 
 namespace Ui {
 class YoutubeUploader;
@@ -51,11 +52,14 @@ protected:
 
 private:
     void uploadFile(const QString &path);
+    // Forgets the account: the settings store, the password and the token.
+    void clearAccount();
     void showNoAccount();
     void setUploadFieldsEnabled(bool on);
     void emptyFields();
 
     std::unique_ptr<Ui::YoutubeUploader> ui;
+    SecretStore *secrets = nullptr;
     QString userName;
     QString password;
     QString title;

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "core/textcolours.h"
+
 #include "ui_mainwindow.h"
 
 #include "caboutwidget.h"
@@ -28,20 +30,21 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 namespace {
 
-const QString windowStyle = QStringLiteral(
-    "QMainWindow#this {\n background-color: rgb(100, 100, 100);\n}\nQRadioButton {\n color: gray;\n}\n\n"
-    "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n");
+const QString windowStyle = QStringLiteral("QMainWindow#this {\n background-color: rgb(100, 100, "
+                                           "100);\n}\nQRadioButton {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                                           "QCheckBox { \n color: " ORVANTIS_LIGHT_TEXT
+                                           ";\n}\n\nQGroupBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n");
 
 const QString playerName = QStringLiteral("playerProcess");
 
@@ -68,13 +71,15 @@ MainWindow::MainWindow(QWidget *parent)
     QFont titleFont(QStringLiteral("Times"), 14, QFont::Bold);
     titleFont.setStyleHint(QFont::SansSerif);
     for (QLabel *title : {ui->label_2, ui->label_7}) {
-        title->setStyleSheet(QStringLiteral("QLabel { color: gray; }"));
+        title->setStyleSheet(QStringLiteral("QLabel { color: " ORVANTIS_LIGHT_TEXT "; }"));
         title->setFont(titleFont);
     }
     ui->scrollArea_2->setFrameShape(QFrame::NoFrame);
     ui->scrollArea_3->setFrameShape(QFrame::NoFrame);
 
     setUpToolbar();
+    // In no menu, so only the window itself can give it its shortcut, Ctrl+T.
+    addAction(ui->actionTwitter);
     setAcceptDrops(true);
 
     for (const Outcome &step : {setUpDataFolders(), parser.ensureDocument()}) {
@@ -204,7 +209,8 @@ void MainWindow::setWatermarkControlsEnabled()
     ui->menuWatermark->setEnabled(videoLoaded);
     ui->imgWMBtn->setEnabled(videoLoaded);
     ui->txtWMBtn->setEnabled(videoLoaded);
-    ui->rotateBtn->setEnabled(videoLoaded);
+    // A turn works on the file: it needs a chosen video, playing or not.
+    ui->rotateBtn->setEnabled(!currentVideoPath.isEmpty());
     ui->deleteBtn->setEnabled(!videoLoaded);
     ui->exportBtn->setEnabled(false);
     for (CImageWatermarkLabel *thumbnail : std::as_const(thumbnails))
@@ -238,7 +244,8 @@ void MainWindow::rebuildPanel(Panel panel)
     const bool keepCurrent = watermarksApplied() && tiles.contains(currentTile.data());
     const QString currentId = currentTile ? currentTile->id() : QString();
     emptyLayout(layout);
-    if (!keepCurrent) {
+    // Applied watermarks stay on screen on their frame, whichever panel is rebuilt.
+    if (!watermarksApplied()) {
         preview->clear();
         preview->hide();
     }
@@ -282,6 +289,12 @@ void MainWindow::rebuildPanel(Panel panel)
         }
     }
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    // The panel's picture says what to do while it is empty; behind tiles it would only show
+    // through between them.
+    QWidget *area = library ? ui->libraryArea : ui->albumArea;
+    area->setProperty("empty", tiles.isEmpty());
+    area->style()->unpolish(area);
+    area->style()->polish(area);
 }
 
 void MainWindow::showLibrary(const QString &)
@@ -305,7 +318,8 @@ bool MainWindow::confirmDroppingWatermarks(CLibraryLabel *tile)
     if (tile->filePath() == currentVideoPath)
         return true;
     if (confirmRemovingWatermarks()) {
-        clearAllWatermarks();
+        if (watermarksApplied())
+            clearAllWatermarks();
         return true;
     }
     tile->setSelected(false);
@@ -539,21 +553,10 @@ void MainWindow::on_importBtn_clicked()
     importDialog->show();
 }
 
-void MainWindow::on_kestrelviewBtn_clicked()
-{
-    if (deviceBrowserProcess) {
-        deviceBrowserProcess->close();
-        deviceBrowserProcess->deleteLater();
-    }
-    deviceBrowserProcess = new QProcess(this);
-    deviceBrowserProcess->setProcessChannelMode(QProcess::MergedChannels);
-    deviceBrowserProcess->start(programFolderPath() + QStringLiteral("/Kestrelview"), {});
-}
-
 void MainWindow::on_exportBtn_clicked()
 {
     if (!currentTile) {
-        showNotice(QStringLiteral("Please select video to porcess"));
+        showNotice(QStringLiteral("Please select a video to process"));
         return;
     }
     exportDialog->setVideoSizeKb(int(currentTile->sizeText().toFloat() * 1024.0f));
@@ -610,9 +613,22 @@ void MainWindow::startPlayer()
     endWithStudio(*process);
     process->setObjectName(playerName);
     playerProcess = process;
-    // Only commands go in; nothing reads what mplayer prints, so it must not pile up.
-    process->setStandardOutputFile(QProcess::nullDevice());
+    // Its answers about where the video is are read; its messages must not pile up.
     process->setStandardErrorFile(QProcess::nullDevice());
+    slaveOutput = LineBuffer();
+    positionAnswered = false;
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        const QList<QByteArray> lines = slaveOutput.feed(process->readAllStandardOutput());
+        if (process != playerProcess)
+            return;
+        for (const QByteArray &line : lines) {
+            if (const double seconds = positionAnswer(line); seconds >= 0) {
+                positionAnswered = true;
+                elapsedSeconds = int(seconds);
+                showPlayedSecond(elapsedSeconds);
+            }
+        }
+    });
     process->setWorkingDirectory(snapshotFolderPath());
     connect(process, &QProcess::finished, this, [this, process](int exitCode) {
         // A slave that Stop let go of has nothing more to say about the player.
@@ -727,9 +743,17 @@ void MainWindow::updateMediaProgressIndicator()
 {
     if (!playerProcess || playerProcess->state() != QProcess::Running)
         return;
-    const int shown = clockTick(elapsedSeconds, totalSeconds());
-    ui->videoSlider->setValue(shown);
-    ui->playTimeLbl->setText(elapsedText(shown));
+    // mplayer tells where the video is, also after it looped or caught up with a slow start;
+    // a player that never answers gets the clock counting by itself.
+    playerProcess->write(positionQuery());
+    if (!positionAnswered)
+        showPlayedSecond(clockTick(elapsedSeconds, totalSeconds()));
+}
+
+void MainWindow::showPlayedSecond(int second)
+{
+    ui->videoSlider->setValue(second);
+    ui->playTimeLbl->setText(elapsedText(second));
 }
 
 void MainWindow::on_videoSlider_sliderReleased()
@@ -737,15 +761,15 @@ void MainWindow::on_videoSlider_sliderReleased()
     if (!playerProcess || playerProcess->state() != QProcess::Running)
         return;
     const int second = ui->videoSlider->value();
-    playerProcess->write(seekCommand(second));
+    // A paused video stays paused, on the frame it was moved to; that frame is the still the
+    // editors draw on.
+    if (!playing) {
+        clearShadowImages();
+        playerProcess->write(pausedScreenshotCommand());
+    }
+    playerProcess->write(seekCommand(second, !playing));
     ui->playTimeLbl->setText(elapsedText(second));
     elapsedSeconds = second;
-    if (!playing) {
-        // mplayer leaves its pause for any command; the clock follows it.
-        playbackTimer.start();
-        playing = true;
-        preview->hide();
-    }
 }
 
 void MainWindow::on_stopBtn_clicked()
@@ -816,16 +840,18 @@ void MainWindow::on_actionStop_triggered() { on_stopBtn_clicked(); }
 void MainWindow::on_actionDelete_triggered() { on_deleteBtn_clicked(); }
 void MainWindow::on_actionImage_Watermark_triggered() { on_imgWMBtn_clicked(); }
 void MainWindow::on_actionText_Watermark_triggered() { on_txtWMBtn_clicked(); }
-void MainWindow::on_actionTwitter_triggered() { on_twitBtn_clicked(); }
+void MainWindow::on_actionTwitter_triggered()
+{
+    if (currentVideoPath.isEmpty()) {
+        showNotice(QStringLiteral("Please select a video to post first."));
+        return;
+    }
+    on_twitBtn_clicked();
+}
 
 void MainWindow::on_actionQuick_Start_Guide_triggered()
 {
     Wizard::runQuickStartGuide();
-}
-
-void MainWindow::on_actionONline_Tutorials_triggered()
-{
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://orvantis.example.org/tutorials")));
 }
 
 void MainWindow::on_actionAbout_Orvantis_triggered()

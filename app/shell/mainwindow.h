@@ -279,6 +279,8 @@ private:
     // Tells a slave to quit and makes sure it goes; it no longer counts as the player.
     static void endSlave(QProcess *process);
     int totalSeconds() const;
+    // The clock and the slider at `second` of the video.
+    void showPlayedSecond(int second);
     // The Twitter post; named like a button slot, but no button of the form has this name.
     void on_twitBtn_clicked();
     void startWebcamServer();
@@ -326,7 +328,9 @@ private:
     void keepRecovery();
     // At start: offers to put the watermarks of the recovery project back on their video.
     void offerRecovery();
-    void restoreRecovery(const QString &video, const QSize &frame);
+    void restoreRecovery(const QString &video, const WatermarkProject &project);
+    // Puts `project`'s watermarks on the current video in place of the applied ones.
+    Outcome applyProject(const WatermarkProject &project);
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;
@@ -341,7 +345,6 @@ private:
     CFacebook *facebookDialog = nullptr;
     // The files the last sharing dialog was given: the current video.
     QStringList shareList;
-    QPointer<QProcess> deviceBrowserProcess;
     QPointer<QProcess> bundleBrowserProcess;
     QDir programDir;
     QString toolFolder;
@@ -362,6 +365,9 @@ private:
     QPointer<QProcess> playerProcess;
     int elapsedSeconds = 0;
     QTimer playbackTimer;
+    // What the slave prints, by lines; whether it has answered where the video is.
+    LineBuffer slaveOutput;
+    bool positionAnswered = false;
     QString lastPlayedPath;
     bool libraryProblemShown = false;
     QStringList startupMessages;

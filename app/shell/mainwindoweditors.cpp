@@ -760,6 +760,10 @@ void MainWindow::deleteBtn_clicked()
         return;
     CImageWatermarkLabel *thumbnail = *found;
     const QString path = thumbnail->path();
+    // The picture's file goes for good.
+    if (askYesNo(imageDialog, QStringLiteral("Delete the picture \"%1\" from the gallery?")
+                                  .arg(QFileInfo(path).fileName())) != AnswerYes)
+        return;
     thumbnails.erase(found);
     imageDialog->galleryLayout()->removeWidget(thumbnail);
     delete thumbnail;

@@ -226,11 +226,14 @@ void MainWindow::offerRecovery()
         QFile::remove(path);
         return;
     }
-    restoreRecovery(video, project.frame);
+    // Kept on the disk until they are back (the first steps of this run may have removed it).
+    writeFileDurably(path, document, QStringLiteral("recovery project"));
+    restoreRecovery(video, project);
 }
 
-void MainWindow::restoreRecovery(const QString &video, const QSize &frame)
+void MainWindow::restoreRecovery(const QString &video, const WatermarkProject &project)
 {
+    const QSize frame = project.frame;
     const QList<CLibraryLabel *> tiles = libraryTiles + albumTiles;
     const auto found = std::find_if(tiles.begin(), tiles.end(), [&video](const CLibraryLabel *tile) {
         return tile->filePath() == video;
@@ -243,7 +246,7 @@ void MainWindow::restoreRecovery(const QString &video, const QSize &frame)
     auto *waited = new QTimer(this);
     waited->setInterval(100);
     auto ticks = std::make_shared<int>(0);
-    connect(waited, &QTimer::timeout, this, [this, waited, ticks, frame, video] {
+    connect(waited, &QTimer::timeout, this, [this, waited, ticks, frame, video, project] {
         // Ten seconds for mplayer to start and the probe to answer.
         constexpr int tickLimit = 100;
         const QSize probed(sizeProbe.videoWidth, sizeProbe.videoHeight);
@@ -257,7 +260,7 @@ void MainWindow::restoreRecovery(const QString &video, const QSize &frame)
             return;
         waited->deleteLater();
         if (const Outcome loaded = playing
-                                       ? loadWatermarkProject(recoveryProjectPath())
+                                       ? applyProject(project)
                                        : Outcome::failure(QStringLiteral("The video could not be played."));
             !loaded)
             showNotice(
@@ -272,6 +275,11 @@ Outcome MainWindow::loadWatermarkProject(const QString &path)
     WatermarkProject project;
     if (const Outcome loaded = loadProject(path, project); !loaded)
         return loaded;
+    return applyProject(project);
+}
+
+Outcome MainWindow::applyProject(const WatermarkProject &project)
+{
     QSize frame(sizeProbe.videoWidth, sizeProbe.videoHeight);
     if (frame.isEmpty())
         frame = preview->currentVideoSize();

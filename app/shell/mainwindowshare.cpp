@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 
+#include "core/windowplacement.h"
 #include "share/cfacebook.h"
 #include "share/cmail.h"
 #include "share/cmyspacewidget.h"
@@ -46,7 +47,7 @@ void openAfresh(MainWindow *window, QPointer<Dialog> &dialog, void (Dialog::*clo
     QObject::connect(dialog, closed, window, &MainWindow::updatePlayStatus);
     dialog->setUploadFiles(files);
     dialog->setWindowFlags(shareWindowFlags);
-    dialog->show();
+    showCentredOver(dialog, window);
 }
 
 // Before the Facebook dialog opens for the first time ever, the browser shows the service's
@@ -98,7 +99,7 @@ void MainWindow::on_mailBtn_clicked()
     mailDialog = new CMail(this);
     mailDialog->setWindowFlags(shareWindowFlags);
     mailDialog->setAttachmentFiles({currentVideoPath});
-    mailDialog->show();
+    showCentredOver(mailDialog, this);
 }
 
 void MainWindow::pauseForSharing()
@@ -132,7 +133,10 @@ void MainWindow::on_youtubeBtn_clicked()
     }
     youTubeDialog->refreshAccountState();
     youTubeDialog->setUploadFiles({currentVideoPath});
-    youTubeDialog->show();
+    if (youTubeDialog->isVisible())
+        youTubeDialog->raise();
+    else
+        showCentredOver(youTubeDialog, this);
 }
 
 void MainWindow::on_facebookBtn_clicked()
@@ -145,7 +149,7 @@ void MainWindow::on_facebookBtn_clicked()
         connect(facebookDialog, &CFacebook::closeFacebook, this, &MainWindow::updatePlayStatus);
         facebookDialog->setUploadFiles(shareList);
         facebookDialog->setWindowFlags(shareWindowFlags);
-        facebookDialog->show();
+        showCentredOver(facebookDialog, this);
         return;
     }
     // A run still under way keeps its files, its Stop and its locked controls.
@@ -156,7 +160,10 @@ void MainWindow::on_facebookBtn_clicked()
         return;
     }
     facebookDialog->setUploadFiles(shareList);
-    facebookDialog->show();
+    if (facebookDialog->isVisible())
+        facebookDialog->raise();
+    else
+        showCentredOver(facebookDialog, this);
     facebookDialog->clearCancelRequest();
     facebookDialog->refreshAccountState();
 }

@@ -45,7 +45,7 @@ QString MainWindow::neededFirst(const QPushButton *button) const
         return watermarksApplied() ? QStringLiteral("Remove the applied watermarks first")
                                    : QStringLiteral("Close the watermark editor first");
     }
-    if (button == ui->txtWMBtn || button == ui->imgWMBtn || button == ui->rotateBtn)
+    if (button == ui->txtWMBtn || button == ui->imgWMBtn)
         return QStringLiteral("Play the video first");
     return {};
 }

@@ -1,5 +1,7 @@
 #include "wizard.h"
 
+#include "core/textcolours.h"
+
 #include "ui_wizard.h"
 
 #include <iterator>
@@ -32,9 +34,9 @@ int Wizard::stepIndex = 0;
 QString startWindowStyleSheet()
 {
     return QStringLiteral("QWidget#this {\n background-color: rgb(76, 76, 76);\n}\n"
-                          "QRadioButton {\n color: gray;\n}\n\n"
-                          "QCheckBox { \n color: gray;\n}\n\n"
-                          "QGroupBox { \n color: gray;\n}\n");
+                          "QRadioButton {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                          "QCheckBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                          "QGroupBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n");
 }
 
 Wizard::Wizard(QWidget *parent)

@@ -28,7 +28,8 @@ void CColorLabel::showColor(const QColor &color)
 void CColorLabel::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    const QColor chosen = choose(Qt::green, this);
+    // Opens on the colour the text has now.
+    const QColor chosen = choose(current, this);
     // A dialog closed without a choice gives an invalid colour and changes nothing.
     if (!chosen.isValid())
         return;

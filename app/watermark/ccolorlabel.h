@@ -30,6 +30,6 @@ protected:
 private:
     void paintSwatch(const QColor &color);
 
-    QColor current;
+    QColor current = Qt::black;
     Chooser choose;
 };

@@ -1,5 +1,7 @@
 #include "ceditordialog.h"
 
+#include "core/textcolours.h"
+
 #include "calertsheetwidget.h"
 #include "core/windowplacement.h"
 
@@ -8,9 +10,11 @@
 
 QString editorStyleSheet(const QString &selector, const QString &background)
 {
-    return selector + QStringLiteral(" {\n background-color: ") + background
-           + QStringLiteral(";\n}\nQLabel {\n color: gray;\n}\n\nQRadioButton {\n color: gray;\n}\n\n"
-                            "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n");
+    return selector + QStringLiteral(" {\n background-color: ") + background +
+           QStringLiteral(";\n}\nQLabel {\n color: " ORVANTIS_LIGHT_TEXT
+                          ";\n}\n\nQRadioButton {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                          "QCheckBox { \n color: " ORVANTIS_LIGHT_TEXT
+                          ";\n}\n\nQGroupBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n");
 }
 
 CEditorDialog::CEditorDialog(const QString &placementPrefix, QWidget *parent)

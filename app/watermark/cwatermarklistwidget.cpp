@@ -1,5 +1,7 @@
 #include "cwatermarklistwidget.h"
 
+#include "core/textcolours.h"
+
 #include "cimagewatermark.h"
 #include "core/clinklable.h"
 #include "ctextwatermark.h"
@@ -31,8 +33,10 @@ CWatermarkListWidget::CWatermarkListWidget(int kind, CTextWatermark *text, CImag
     , textMark(kind == 0 ? text : nullptr)
     , imageMark(kind == 1 ? image : nullptr)
 {
-    setStyleSheet(QStringLiteral("QLabel {\n color: gray;\n}\nQRadioButton {\n color: gray;\n}\nQCheckBox {\n color: gray;\n}\n"
-                                 "QGroupBox {\n color: gray;\n}\n"));
+    setStyleSheet(QStringLiteral("QLabel {\n color: " ORVANTIS_LIGHT_TEXT
+                                 ";\n}\nQRadioButton {\n color: " ORVANTIS_LIGHT_TEXT
+                                 ";\n}\nQCheckBox {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n"
+                                 "QGroupBox {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n"));
     resize(rowWidth, rowHeight);
     setFixedSize(rowWidth, rowHeight);
     setAttribute(Qt::WA_MouseTracking);

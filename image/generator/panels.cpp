@@ -42,10 +42,11 @@ QImage dropPanel()
     p.strokePath(head, QPen(grey(76), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.strokePath(arrow, QPen(grey(110), 4, Qt::SolidLine, Qt::RoundCap));
     p.strokePath(head, QPen(grey(110), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Words to read: light enough to stand out from the panel (4.5:1 or more).
     p.fillPath(fittedText(QStringLiteral("Drop videos here"), QRectF(50, 270, 150, 18), 15, true),
-               grey(112));
+               grey(225));
     p.fillPath(fittedText(QStringLiteral("or use Import"), QRectF(50, 292, 150, 14), 12, false),
-               grey(100));
+               grey(205));
     p.end();
     return img;
 }
@@ -59,9 +60,9 @@ QImage albumPanel()
     const QColor faint = grey(100);
     dashedFrame(p, QRectF(45, 165, 160, 150), 16, faint);
     drawGlyph(p, glyphs::album, QRectF(89, 184, 72, 72), faint);
-    p.fillPath(fittedText(QStringLiteral("Your album"), QRectF(50, 270, 150, 18), 15, true), grey(112));
+    p.fillPath(fittedText(QStringLiteral("Your album"), QRectF(50, 270, 150, 18), 15, true), grey(225));
     p.fillPath(fittedText(QStringLiteral("finished videos land here"), QRectF(50, 292, 150, 14), 12, false),
-               grey(100));
+               grey(205));
     p.end();
     return img;
 }
@@ -142,11 +143,11 @@ QImage splash()
     drawAppIcon(p, QRectF(30, 54, 88, 88));
 
     const qreal x = 140;
-    p.fillPath(textPath(QStringLiteral("FERRAVEL"), 13, true).translated(x + 1, 72), colour::accent);
-    const QPainterPath name = textPath(QStringLiteral("Video Vizodiz"), 34, true);
+    p.fillPath(textPath(QStringLiteral("WATERMARK STUDIO"), 13, true).translated(x + 1, 72), colour::accent);
+    const QPainterPath name = textPath(QStringLiteral("Orvantis"), 34, true);
     const qreal scale = qMin<qreal>(1.0, 236 / name.boundingRect().width());
     p.fillPath(QTransform::fromScale(scale, scale).map(name).translated(x, 110), Qt::white);
-    p.fillPath(textPath(QStringLiteral("Video watermarking studio"), 15).translated(x + 1, 136),
+    p.fillPath(textPath(QStringLiteral("Text and pictures on your videos"), 15).translated(x + 1, 136),
                grey(205));
     p.fillPath(textPath(QStringLiteral("Loading..."), 12).translated(x + 1, 176), grey(150));
     p.end();

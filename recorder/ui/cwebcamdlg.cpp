@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <cstdio>
@@ -22,6 +25,24 @@ const QSize CWebCamDlg::templateSize(425, 367);
 const QRect CWebCamDlg::buttonUnits(170, 306, 110, 14);
 const QRect CWebCamDlg::countUnits[3] = {QRect(139, 330, 19, 20), QRect(218, 330, 19, 20),
                                          QRect(297, 330, 19, 20)};
+// Right of the button, on its row.
+const QRect CWebCamDlg::indicatorUnits(292, 306, 70, 14);
+
+namespace {
+
+const QString noCameraText = QStringLiteral("No camera found");
+const QColor markColour(220, 20, 20);
+
+} // namespace
+
+QString CWebCamDlg::recordedText(qint64 seconds)
+{
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, zero)
+        .arg(seconds / 60 % 60, 2, 10, zero)
+        .arg(seconds % 60, 2, 10, zero);
+}
 
 CWebCamDlg::CWebCamDlg(CapturePlatform &platform, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -34,6 +55,12 @@ CWebCamDlg::CWebCamDlg(CapturePlatform &platform, QWidget *parent)
     connect(&countdownTimer, &QTimer::timeout, this, &CWebCamDlg::onCountdownTick);
     handOffTimer.setInterval(handOffIntervalMs);
     connect(&handOffTimer, &QTimer::timeout, this, &CWebCamDlg::onHandOffTick);
+    cameraCheckTimer.setInterval(cameraCheckIntervalMs);
+    connect(&cameraCheckTimer, &QTimer::timeout, this, &CWebCamDlg::onCameraCheck);
+    // Fired at the turn of each second recorded, so the time shown is never a second behind.
+    recordedTimeTimer.setSingleShot(true);
+    recordedTimeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&recordedTimeTimer, &QTimer::timeout, this, &CWebCamDlg::showRecordedTime);
     connect(&linkClient, &CWebcamLinkClient::replied, this, &CWebCamDlg::onReply);
     initDialog();
 }
@@ -67,6 +94,7 @@ void CWebCamDlg::initDialog()
         label->hide();
         countLabels[i] = label;
     }
+    buildIndicator(base);
 
     preview = new CPreviewWindow(this);
     preview->move(0, 0);
@@ -80,29 +108,132 @@ void CWebCamDlg::initDialog()
     const quintptr handle =
         QGuiApplication::platformName() == QLatin1String("xcb") ? quintptr(preview->winId()) : 0;
     session = CaptureSession::createSession(platform, this, handle);
+    initializeSession();
+}
+
+void CWebCamDlg::buildIndicator(const QSize &baseUnits)
+{
+    indicator = new QWidget(this);
+    indicator->setObjectName(QStringLiteral("recordingIndicator"));
+    indicator->setGeometry(dialogUnitsToPixels(indicatorUnits, baseUnits));
+    indicator->setToolTip(QStringLiteral("Recording"));
+
+    const int side = qMax(8, indicator->height() * 3 / 5);
+    // Drawn at the screen's own resolution, so that the mark stays round and sharp when scaled.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap dot(QSize(side, side) * ratio);
+    dot.setDevicePixelRatio(ratio);
+    dot.fill(Qt::transparent);
+    {
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markColour);
+        painter.drawEllipse(QRectF(0.5, 0.5, side - 1.0, side - 1.0));
+    }
+    mark = new QLabel(indicator);
+    mark->setObjectName(QStringLiteral("recordingMark"));
+    mark->setPixmap(dot);
+    mark->setFixedSize(side, side);
+
+    timeLabel = new QLabel(recordedText(0), indicator);
+    timeLabel->setObjectName(QStringLiteral("recordingTime"));
+    timeLabel->setAccessibleName(QStringLiteral("Time recorded"));
+    QFont timeFont = font();
+    timeFont.setPointSize(10);
+    timeFont.setBold(true);
+    timeLabel->setFont(timeFont);
+
+    auto *row = new QHBoxLayout(indicator);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(side / 2 + 2);
+    row->addWidget(mark);
+    row->addWidget(timeLabel);
+    row->addStretch();
+    indicator->hide();
+}
+
+void CWebCamDlg::initializeSession()
+{
     const HRESULT hr = session->initialize();
     if (hr == MF_E_NO_CAPTURE_DEVICES_AVAILABLE) {
-        preview->setMessage(QStringLiteral("No camera found"));
+        cameraUnavailable(noCameraText);
+        // A camera plugged in later is taken up without reopening the window.
+        cameraCheckTimer.start();
         return;
     }
+    cameraCheckTimer.stop();
     if (FAILED(hr))
         previewFailed();
     else
         startPreview();
 }
 
+void CWebCamDlg::onCameraCheck()
+{
+    if (clip == Clip::None)
+        initializeSession();
+}
+
 void CWebCamDlg::startPreview()
 {
     if (FAILED(session->startPreview()))
         previewFailed();
+    else
+        cameraAvailable();
 }
 
 void CWebCamDlg::previewFailed()
 {
-    preview->setVideoShown(false);
-    preview->setMessage(QStringLiteral("Failed to start preview"));
+    cameraUnavailable(QStringLiteral("Failed to start preview"));
     // Told once the window is up, so that the message has a window to belong to.
     QTimer::singleShot(0, this, [this] { message(QStringLiteral("Failed to start preview")); });
+}
+
+void CWebCamDlg::cameraUnavailable(const QString &reason)
+{
+    preview->setVideoShown(false);
+    preview->setMessage(reason);
+    // A clip already recorded keeps its button: it still has to reach the studio.
+    if (clip != Clip::None)
+        return;
+    countdownTimer.stop();
+    for (QLabel *label : countLabels)
+        label->hide();
+    button->setText(startText);
+    button->setEnabled(false);
+    button->setToolTip(reason);
+}
+
+void CWebCamDlg::cameraAvailable()
+{
+    if (preview->message() == noCameraText)
+        preview->setMessage(QString());
+    if (clip != Clip::None || countdownTimer.isActive())
+        return;
+    button->setEnabled(true);
+    button->setToolTip(QString());
+}
+
+void CWebCamDlg::setClip(Clip state)
+{
+    const bool wasRecording = clip == Clip::Recording;
+    clip = state;
+    if (state == Clip::Recording && !wasRecording) {
+        recordedClock.start();
+        showRecordedTime();
+        indicator->show();
+    } else if (state != Clip::Recording) {
+        recordedTimeTimer.stop();
+        indicator->hide();
+    }
+}
+
+void CWebCamDlg::showRecordedTime()
+{
+    const qint64 ms = recordedClock.elapsed();
+    timeLabel->setText(recordedText(ms / 1000));
+    recordedTimeTimer.start(int(1000 - ms % 1000));
 }
 
 void CWebCamDlg::message(const QString &text)
@@ -127,7 +258,7 @@ void CWebCamDlg::onRecordButtonClicked()
         }
         // The studio hears "done" only once the file is complete: it imports at once.
         if (clip == Clip::Recording) {
-            clip = Clip::Stopping;
+            setClip(Clip::Stopping);
             return;
         }
         if (clip == Clip::Stopping)
@@ -178,7 +309,7 @@ void CWebCamDlg::startRecording()
         message(QStringLiteral("Recording Failed"));
         return;
     }
-    clip = Clip::Recording;
+    setClip(Clip::Recording);
     button->setText(stopText);
 }
 
@@ -233,7 +364,7 @@ void CWebCamDlg::reject()
                 QDialog::reject();
                 return;
             }
-            clip = Clip::Stopping;
+            setClip(Clip::Stopping);
         }
         button->setEnabled(false);
         setWindowTitle(QStringLiteral("Web Cam - saving the recording"));
@@ -261,8 +392,7 @@ void CWebCamDlg::engineEvent(const CaptureEvent &event)
         break;
     case CaptureEvent::Error:
         if (previewStarted) {
-            preview->setVideoShown(false);
-            preview->setMessage(QStringLiteral("The camera stopped: %1").arg(event.text));
+            cameraUnavailable(QStringLiteral("The camera stopped: %1").arg(event.text));
         } else {
             previewFailed();
         }
@@ -285,24 +415,21 @@ void CWebCamDlg::recordStopped(const CaptureEvent &event)
     if (clip != Clip::Recording && clip != Clip::Stopping)
         return;
     if (closeWhenFinished) {
-        clip = FAILED(event.status) ? Clip::None : Clip::Finished;
+        setClip(FAILED(event.status) ? Clip::None : Clip::Finished);
         QDialog::reject();
         return;
     }
     if (FAILED(event.status)) {
         // Nothing usable to hand over: back to the picture, ready for another try.
-        clip = Clip::None;
+        setClip(Clip::None);
         message(QStringLiteral("Recording Failed"));
         button->setText(startText);
         button->setEnabled(true);
         previewStarted = false;
-        if (SUCCEEDED(session->initialize()))
-            startPreview();
-        else
-            previewFailed();
+        initializeSession();
         return;
     }
-    clip = Clip::Finished;
+    setClip(Clip::Finished);
     if (asked) {
         startHandOff();
     } else {

@@ -4,6 +4,7 @@
 #include "cwebcamlinkclient.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 
@@ -27,6 +28,10 @@ public:
     CaptureSession *captureSession() const { return session.get(); }
     CPreviewWindow *previewWindow() const { return preview; }
     QPushButton *recordButton() const { return button; }
+    // The red mark and the time recorded, shown while a recording runs.
+    QWidget *recordingIndicator() const { return indicator; }
+    QLabel *recordingMark() const { return mark; }
+    QLabel *recordingTime() const { return timeLabel; }
     QString recordingPath() const { return recordPath; }
     // The count goes in steps of countdownIntervalMs; tests that are not about it hurry it.
     void setCountdownInterval(int ms) { countdownTimer.setInterval(ms); }
@@ -35,6 +40,8 @@ public:
     static const QString stopText;
     static constexpr int countdownIntervalMs = 500;
     static constexpr int handOffIntervalMs = 100;
+    // How often the recorder looks for a camera while it has none.
+    static constexpr int cameraCheckIntervalMs = 2000;
     // How long closing the window waits for a recording to be finished at most.
     static constexpr int closeLimitMs = 20000;
 
@@ -42,6 +49,10 @@ public:
     static const QSize templateSize;
     static const QRect buttonUnits;
     static const QRect countUnits[3];
+    static const QRect indicatorUnits;
+
+    // Seconds as the time recorded shows them: "00:01:05".
+    static QString recordedText(qint64 seconds);
 
 public slots:
     // Closing during a recording first finishes the file, so nothing recorded is lost.
@@ -55,15 +66,26 @@ private slots:
     void onCountdownTick();
     void onHandOffTick();
     void onReply(const QByteArray &reply);
+    void onCameraCheck();
+    void showRecordedTime();
 
 private:
     // Where the clip stands.
     enum class Clip { None, Recording, Stopping, Finished };
 
     void initDialog();
+    void buildIndicator(const QSize &baseUnits);
+    // Sets up the engine; without a camera says so and keeps looking for one.
+    void initializeSession();
     void startPreview();
     // Says so in the window and in a message.
     void previewFailed();
+    // Start Recording cannot work: the button is disabled, and the picture area and the
+    // button's tip say why.
+    void cameraUnavailable(const QString &reason);
+    void cameraAvailable();
+    // Every change of the clip goes through here: the indicator shows while it records.
+    void setClip(Clip state);
     void startRecording();
     void keepEarlierClip();
     void startHandOff();
@@ -76,12 +98,18 @@ private:
     CPreviewWindow *preview = nullptr;
     QPushButton *button = nullptr;
     QLabel *countLabels[3] = {};
+    QWidget *indicator = nullptr;
+    QLabel *mark = nullptr;
+    QLabel *timeLabel = nullptr;
 
     int countdownStep = 0;
     bool doneSent = false;
     QString recordPath;
     QTimer countdownTimer;
     QTimer handOffTimer;
+    QTimer cameraCheckTimer;
+    QTimer recordedTimeTimer;
+    QElapsedTimer recordedClock;
     CWebcamLinkClient linkClient;
 
     Clip clip = Clip::None;

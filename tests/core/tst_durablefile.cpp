@@ -3,6 +3,7 @@
 #include "core/unfinishedfile.h"
 #include "testutils.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -70,6 +71,8 @@ private slots:
     void rewriteReplacesContentsAndKeepsMode();
     void rewriteThroughLinkKeepsTheLink();
     void failedRewriteNamesFileAndReason();
+    void writableFolderCheck_data();
+    void writableFolderCheck();
     void abandonedTemporariesGoLiveOnesStay();
     void unfinishedFileCommitAndDiscard_data();
     void unfinishedFileCommitAndDiscard();
@@ -126,6 +129,46 @@ void TestDurableFile::failedRewriteNamesFileAndReason()
     QVERIFY(!renamed.ok);
     QVERIFY2(renamed.message.contains(QStringLiteral("Is a directory")), qPrintable(renamed.message));
     QCOMPARE(hiddenFiles(folder), QStringList());
+}
+
+void TestDurableFile::writableFolderCheck_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("made with its parents") << "new/deeper"
+                                           << ""
+                                           << "done";
+    QTest::newRow("a file in the way") << "afile/inside"
+                                       << ""
+                                       << "\"%1/afile\" is a file, so no folder can be made there.";
+    // What a full disk would refuse: the small file that is written and synced to find out.
+    QTest::newRow("a full disk") << "full"
+                                 << "1000"
+                                 << "Nothing can be written into the folder \"%1/full\": File too large.";
+}
+
+void TestDurableFile::writableFolderCheck()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, limit);
+    QFETCH(QString, said);
+    QVERIFY(writeFile(folder + QStringLiteral("/afile"), "x"));
+    const QString path = folder + QStringLiteral("/") + place;
+    QString outcome;
+    if (limit.isEmpty()) {
+        const Outcome ready = prepareWritableFolder(path);
+        outcome = ready ? QStringLiteral("done") : ready.message;
+    } else {
+        QProcess helper;
+        helper.start(QStringLiteral(ORVANTIS_TEST_HELPER), {QStringLiteral("folder"), path, limit});
+        QVERIFY(helper.waitForFinished(30000));
+        outcome = QString::fromLocal8Bit(helper.readAllStandardOutput()).trimmed();
+    }
+    QCOMPARE(outcome, said.contains(QLatin1String("%1")) ? said.arg(folder) : said);
+    // The file that tried the folder never stays.
+    if (QFileInfo(path).isDir())
+        QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestDurableFile::abandonedTemporariesGoLiveOnesStay()

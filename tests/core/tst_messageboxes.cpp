@@ -93,9 +93,10 @@ void TestMessageBoxes::askYesNoPresentation()
     whenBoxOpens(seen, [](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
     askYesNo(&parent, QStringLiteral("Remove the watermarks?"));
 
-    QCOMPARE(seen.title, QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(seen.title, QStringLiteral("Orvantis"));
     QCOMPARE(seen.objectName, QStringLiteral("msgBox"));
-    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76); color: gray;}"));
+    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);} "
+                                             "QMessageBox#msgBox QLabel{color: #ebebeb;}"));
     QCOMPARE(seen.text, QStringLiteral("Remove the watermarks?"));
     QCOMPARE(seen.buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
     QVERIFY2(seen.hasIcon, "the program icon is compiled in");
@@ -108,9 +109,10 @@ void TestMessageBoxes::showNoticePresentation()
     whenBoxOpens(seen, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
     showNotice(QStringLiteral("Video not found"));
 
-    QCOMPARE(seen.title, QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(seen.title, QStringLiteral("Orvantis"));
     QCOMPARE(seen.objectName, QStringLiteral("msgBox"));
-    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);}"));
+    QCOMPARE(seen.styleSheet, QStringLiteral("QMessageBox#msgBox{background-color: rgb(76, 76, 76);} "
+                                             "QMessageBox#msgBox QLabel{color: #ebebeb;}"));
     QCOMPARE(seen.text, QStringLiteral("Video not found"));
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     QVERIFY(seen.hasIcon);

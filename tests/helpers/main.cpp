@@ -4,9 +4,15 @@
 //       Changes the library document of $HOME as the studio does, with every file it writes
 //       limited to the given size (a full disk without root). Prints the outcome; exit code
 //       0 when the change was reported done, 1 when it was reported failed.
+//   import <video> <largest file in bytes>
+//       Imports the video into the library of $HOME as a dropped file is, under the same
+//       limit. Prints what the studio told the user, or "done" when it told nothing; exit
+//       code 0 when it told nothing.
 //   overlay <path> <largest file in bytes>
 //       Writes a small watermark's pictures to <path> and beside it as an Apply does, under
 //       the same limit.
+//   folder <path> <largest file in bytes>
+//       Makes <path> ready to take an export, under the same limit.
 //   spawn tied|plain <program> [arguments...]
 //       Starts a tool (tied: as the studio starts its tools), prints "started <pid>" and runs
 //       until killed.
@@ -17,7 +23,9 @@
 
 #include "core/appfolders.h"
 #include "core/childprocess.h"
+#include "core/durablefile.h"
 #include "core/unfinishedfile.h"
+#include "library/cimportwidget.h"
 #include "library/xmlparser.h"
 #include "media/cexportimages.h"
 #include "watermark/overlayfiles.h"
@@ -26,6 +34,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -39,8 +48,9 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: orvantis-test-helper library add|remove|update <id> <bytes> | overlay <path> <bytes> | "
-                 "spawn tied|plain <program> [args...] | export <video>\n");
+                 "usage: orvantis-test-helper library add|remove|update <id> <bytes> | import <video> <bytes> | "
+                 "overlay <path> <bytes> | folder <path> <bytes> | spawn tied|plain <program> [args...] | "
+                 "export <video>\n");
     return 2;
 }
 
@@ -81,6 +91,27 @@ int changeLibrary(const QString &operation, const QString &id, const QString &li
     return report(outcome);
 }
 
+int importVideo(const QString &video, const QString &limitText)
+{
+    if (!limitFileSize(limitText))
+        return usage();
+    CImportWidget dialog;
+    // Every message box is answered, and what it said is what this prints.
+    QStringList told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        told << box->text();
+        box->accept();
+    });
+    answer.start(20);
+    dialog.importPaths({video});
+    std::printf("%s\n", qPrintable(told.isEmpty() ? QStringLiteral("done") : told.join(QLatin1Char('\n'))));
+    return told.isEmpty() ? 0 : 1;
+}
+
 int writeOverlay(const QString &path, const QString &limitText)
 {
     // A red block of 50 x 30 at (10, 205), near the foot of a 320 x 240 frame.
@@ -93,6 +124,13 @@ int writeOverlay(const QString &path, const QString &limitText)
         return usage();
     // On a worker thread, as an Apply writes it.
     return report(waitForWrites({writeOverlayFilesInBackground(overlay, path)}));
+}
+
+int checkFolder(const QString &path, const QString &limitText)
+{
+    if (!limitFileSize(limitText))
+        return usage();
+    return report(prepareWritableFolder(path));
 }
 
 int spawn(QCoreApplication &app, bool tied, const QStringList &command)
@@ -148,8 +186,12 @@ int main(int argc, char **argv)
         (args.at(1) == QLatin1String("add") || args.at(1) == QLatin1String("remove") ||
          args.at(1) == QLatin1String("update")))
         return changeLibrary(args.at(1), args.at(2), args.at(3));
+    if (args.size() == 3 && args.at(0) == QLatin1String("import"))
+        return importVideo(args.at(1), args.at(2));
     if (args.size() == 3 && args.at(0) == QLatin1String("overlay"))
         return writeOverlay(args.at(1), args.at(2));
+    if (args.size() == 3 && args.at(0) == QLatin1String("folder"))
+        return checkFolder(args.at(1), args.at(2));
     if (args.size() >= 3 && args.at(0) == QLatin1String("spawn"))
         return spawn(app, args.at(1) == QLatin1String("tied"), args.mid(2));
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))

@@ -5,6 +5,7 @@
 #include "core/appfolders.h"
 #include "testutils.h"
 
+#include <QDirIterator>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -80,6 +81,17 @@ QStringList entryNames()
     return names;
 }
 
+// Every file below `folder`, by its path relative to it, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        files << QDir(folder).relativeFilePath(walk.next());
+    files.sort();
+    return files;
+}
+
 QStringList signalTexts(const QSignalSpy &spy)
 {
     QStringList texts;
@@ -120,6 +132,8 @@ private slots:
     void importPathsDuringRun();
     void oneNameInThreeFormats();
     void unregisteredCopiesAreRemoved();
+    void fullDiskNamesTheReason_data();
+    void fullDiskNamesTheReason();
 
 private:
     template <typename T> T *child(const char *name) { return dialog->findChild<T *>(QLatin1String(name)); }
@@ -634,6 +648,12 @@ void TestImportWidget::importPaths_data()
     QTest::newRow("the same file twice")
         << QStringList{"drop/a.avi"} << QStringList{} << QStringList{"drop", "drop/a.avi"}
         << QStringList{"a.avi"} << QString();
+    // A file named as a video that is none is refused, and its copy goes again.
+    QTest::newRow("text named as a video") << QStringList{} << QStringList{"notes.avi"} << QStringList{"notes.avi"}
+                                           << QStringList{} << "notes.avi: no video picture could be read from it";
+    QTest::newRow("a video beside text named as one")
+        << QStringList{"drop/a.avi"} << QStringList{"drop/b.mp4"} << QStringList{"drop"} << QStringList{"a.avi"}
+        << "drop/b.mp4: no video picture could be read from it, so it was not imported.";
     QTest::newRow("one name in two folders")
         << QStringList{"drop/x/clip.avi", "drop/y/clip.avi"} << QStringList{} << QStringList{"drop"}
         << QStringList{"clip.avi"} << "drop/y/clip.avi: it could not be copied: a file of the same name";
@@ -677,6 +697,14 @@ void TestImportWidget::importPaths()
     }
     if (imported.isEmpty())
         QVERIFY(QDir(importFolderPath()).entryList(QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
+    // The import folder holds the imported videos and their thumbnails, nothing else.
+    for (const QString &file : filesBelow(importFolderPath())) {
+        const QString name = file.section(QLatin1Char('/'), -1);
+        const bool known = file.startsWith(QStringLiteral("Untitled/thumb/"))
+                               ? imported.contains(name.chopped(4)) && name.endsWith(QStringLiteral(".jpg"))
+                               : file == QStringLiteral("Untitled/") + name && imported.contains(name);
+        QVERIFY2(known, qPrintable(file));
+    }
     for (const QString &file : videos + others)
         QVERIFY(QFileInfo::exists(root + file));
     QVERIFY(dialog->isHidden());
@@ -758,6 +786,41 @@ void TestImportWidget::unregisteredCopiesAreRemoved()
     QCOMPARE(readAll(libraryFilePath()), page);
     const QString target = importFolderPath() + QStringLiteral("/Untitled");
     QVERIFY(QDir(target).entryList(QDir::Files).isEmpty());
+}
+
+void TestImportWidget::fullDiskNamesTheReason_data()
+{
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("no room at all") << qint64(0);
+    QTest::newRow("room for half the video") << QFileInfo(clip).size() / 2;
+}
+
+void TestImportWidget::fullDiskNamesTheReason()
+{
+    QFETCH(qint64, room);
+    const QString source = putClip(home->path() + QStringLiteral("/Camera/clip.avi"));
+    QVERIFY(!source.isEmpty());
+    const QByteArray library = readAll(libraryFilePath());
+
+    // The studio in a process of its own whose files may not grow past `room` bytes: writes
+    // beyond fail as on a full disk.
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    studio.start(QStringLiteral(ORVANTIS_TEST_HELPER), {QStringLiteral("import"), source, QString::number(room)});
+    QVERIFY(studio.waitForFinished(60000));
+    QCOMPARE(studio.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromLocal8Bit(studio.readAllStandardOutput()).trimmed();
+    QCOMPARE(studio.exitCode(), 1);
+
+    const QString dest = importFolderPath() + QStringLiteral("/Untitled/clip.avi");
+    QVERIFY2(said.endsWith(QStringLiteral("%1: it could not be copied to \"%2\": File too large.")
+                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dest))),
+             qPrintable(said));
+    // Nothing half-copied, no empty folder, the library as it was, the source untouched.
+    QCOMPARE(filesBelow(importFolderPath()), QStringList());
+    QCOMPARE(QDir(importFolderPath()).entryList(QDir::AllDirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(readAll(libraryFilePath()), library);
+    QCOMPARE(readAll(source), readAll(clip));
 }
 
 QTEST_MAIN(TestImportWidget)

@@ -1,4 +1,5 @@
 #include "media/burncommand.h"
+#include "media/runprogress.h"
 
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private slots:
     void progressLine();
     void progressAcrossChunks();
     void progressKeepsCharactersCutBetweenReads();
+    void runProgress_data();
+    void runProgress();
     void cropBox_data();
     void cropBox();
     void croppedGraph();
@@ -108,6 +111,12 @@ void TestBurnCommand::progressAcrossChunks()
 {
     BurnProgressParser parser;
     // ffmpeg separates progress lines with carriage returns; chunks end anywhere.
+    QCOMPARE(parser.feed(
+                 "Input #0, avi, from 'a.avi':\n  Duration: 00:01:05.50, start: 0.000000, bitrate: 9 kb/s\n"
+                 "Input #1, png_pipe, from 'b.png':\n  Duration: N/A, bitrate: N/A\n"),
+             -1);
+    // The length of the video ffmpeg reads, the first input.
+    QCOMPARE(parser.inputSeconds(), 65.5);
     QCOMPARE(parser.feed("Stream mapping:\n  Stream #0:0 -> #0:0\nframe=  10 q=2.0 size=      64kB ti"), -1);
     QCOMPARE(parser.feed("me=00:00:00.40\rframe=  20 q=2.0 size=     128kB time=00:00:00.80\rframe=  3"), 128);
     QCOMPARE(parser.feed("0 q=2.0 size=     190kB time=00:00:01.20\r"), 190);
@@ -127,6 +136,34 @@ void TestBurnCommand::progressKeepsCharactersCutBetweenReads()
         parser.feed(said.mid(cut));
         QCOMPARE(parser.lastLines(), QStringList{QString::fromUtf8(said).trimmed()});
     }
+}
+
+void TestBurnCommand::runProgress_data()
+{
+    QTest::addColumn<double>("written");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<int>("permille");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("length not known yet") << 3.0 << -1.0 << 2000 << 0 << "0 %";
+    QTest::newRow("nothing written yet") << -1.0 << 10.0 << 2000 << 0 << "0 %";
+    QTest::newRow("too early to tell the time") << 2.0 << 10.0 << 500 << 200 << "20 %";
+    QTest::newRow("a quarter in 5 s") << 2.5 << 10.0 << 5000 << 250 << "25 % · about 0:15 left";
+    QTest::newRow("hours left") << 900.0 << 36000.0 << 600000 << 25 << "2 % · about 6:30:00 left";
+    QTest::newRow("past the end") << 12.0 << 10.0 << 9000 << 1000 << "100 % · about 0:00 left";
+    QTest::newRow("not a number") << qQNaN() << 10.0 << 9000 << 0 << "0 %";
+}
+
+void TestBurnCommand::runProgress()
+{
+    QFETCH(double, written);
+    QFETCH(double, total);
+    QFETCH(int, elapsedMs);
+    QFETCH(int, permille);
+    QFETCH(QString, shown);
+    const RunProgress progress = ::runProgress(written, total, elapsedMs);
+    QCOMPARE(progress.permille, permille);
+    QCOMPARE(progressText(progress), shown);
 }
 
 void TestBurnCommand::cropBox_data()

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -83,6 +85,7 @@ private slots:
     void cancelDeletesPartialOutput_data();
     void cancelDeletesPartialOutput();
     void failingRunIsReported();
+    void progressFollowsFfmpegsTime();
     void toolThatCannotStart();
     void burnsWatermarksEndToEnd();
     void exportDiesWithTheStudio();
@@ -132,6 +135,8 @@ private:
     std::unique_ptr<watermarkLabel> preview;
     std::unique_ptr<CExportImages> dialog;
     QString record;
+    // A folder made immutable, set free again after the test.
+    QString lockedFolder;
 };
 
 void TestExportDialog::init()
@@ -147,6 +152,8 @@ void TestExportDialog::init()
 
 void TestExportDialog::cleanup()
 {
+    if (!lockedFolder.isEmpty())
+        runTool(QStringLiteral("chattr"), {QStringLiteral("-i"), std::exchange(lockedFolder, QString())});
     dialog.reset();
     preview.reset();
     home.reset();
@@ -159,7 +166,18 @@ void TestExportDialog::validationStops_data()
 
     QTest::newRow("blank subfolder") << "blank" << "Put in sub folder should not be blank if it is selected";
     QTest::newRow("specific folder not chosen") << "unchosen" << "Please choose the folder to export to with \"Choose...\".";
-    QTest::newRow("folder cannot be made") << "blocked" << "Could not create destination directory";
+    QTest::newRow("folder cannot be made")
+        << "blocked"
+        << "The video cannot be exported there. \"%1/afile\" is a file, so no folder "
+           "can be made there.";
+    // Root ignores permissions: an immutable folder refuses it all the same.
+    QTest::newRow("folder that takes no files")
+        << "read-only"
+        << (::geteuid() == 0
+                ? "The video cannot be exported there. The folder \"%1/locked/Untitled\" could not be made: "
+                  "Operation not permitted."
+                : "The video cannot be exported there. The folder \"%1/locked/Untitled\" could not be made: "
+                  "Permission denied.");
 }
 
 void TestExportDialog::validationStops()
@@ -181,6 +199,19 @@ void TestExportDialog::validationStops()
             QVERIFY(writeFile(home->path() + QStringLiteral("/afile"), "x"));
             dialog->setFolderChooser([this] { return home->path() + QStringLiteral("/afile/inside"); });
             child<QPushButton>("btnChoose")->click();
+        } else if (situation == QLatin1String("read-only")) {
+            const QString locked = home->path() + QStringLiteral("/locked");
+            QVERIFY(QDir().mkpath(locked));
+            if (::geteuid() == 0) {
+                if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}).isNull())
+                    lockedFolder = locked;
+                else
+                    QSKIP("chattr +i does not work on this file system");
+            } else {
+                QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            dialog->setFolderChooser([locked] { return locked; });
+            child<QPushButton>("btnChoose")->click();
         }
     }
 
@@ -188,9 +219,10 @@ void TestExportDialog::validationStops()
     QSignalSpy ended(dialog.get(), &CExportImages::exportFinished);
     child<QPushButton>("btnExport")->click();
     QCOMPARE(watcher.texts.size(), 1);
-    QVERIFY2(watcher.texts.first().startsWith(message), qPrintable(watcher.texts.first()));
-    QCOMPARE(watcher.titles.first(), QStringLiteral("Ferravel Video Vizodiz"));
-    // Back to ready: nothing ran, everything can be changed and tried again.
+    const QString expected = message.contains(QLatin1String("%1")) ? message.arg(home->path()) : message;
+    QVERIFY2(watcher.texts.first().startsWith(expected), qPrintable(watcher.texts.first()));
+    QCOMPARE(watcher.titles.first(), QStringLiteral("Orvantis"));
+    // Back to ready: nothing ran (ffmpeg was never started), everything can be changed and tried again.
     QVERIFY(ended.isEmpty());
     QVERIFY(!QFileInfo::exists(record));
     QVERIFY(child<QPushButton>("btnExport")->isEnabled());
@@ -368,7 +400,7 @@ void TestExportDialog::overwriteAnsweredNo()
     QSignalSpy ended(dialog.get(), &CExportImages::exportFinished);
     child<QPushButton>("btnExport")->click();
     QCOMPARE(watcher.texts, QStringList{output + QStringLiteral(" already exists.\n\nDo you want to overwrite it?")});
-    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Ferravel")});
+    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Orvantis")});
     QVERIFY(ended.isEmpty());
     QVERIFY(!QFileInfo::exists(record));
     QCOMPARE(readAll(output), QByteArray("keep me"));
@@ -439,12 +471,69 @@ void TestExportDialog::failingRunIsReported()
     QVERIFY(!exportAndWait());
     QCOMPARE(watcher.texts.size(), 1);
     QVERIFY2(watcher.texts.first().contains(QStringLiteral("exit code 1")), qPrintable(watcher.texts.first()));
-    QVERIFY(watcher.texts.first().contains(QStringLiteral("Conversion failed!")));
+    // ffmpeg's own words wait behind Details.
+    QVERIFY(!watcher.texts.first().contains(QStringLiteral("Conversion failed!")));
+    QVERIFY(watcher.details.first().contains(
+        QStringLiteral("TextWatermark9.png: No such file or directory\nConversion failed!")));
     QVERIFY(QDir(exportFolderPath() + QStringLiteral("/Untitled")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!dialog->isCreateAlbum());
     XMLParser parser;
     QVERIFY(parser.readList(AlbumList).ok);
     QVERIFY(parser.albumItems.isEmpty());
+}
+
+// The bar follows the video time ffmpeg says it has written, against the source's length: a
+// stand-in that writes a 20 s video at an even pace over four seconds shows half at half time.
+void TestExportDialog::progressFollowsFfmpegsTime()
+{
+    StubTool ffmpeg(
+        toolFolderPath(), QStringLiteral("ffmpeg"),
+        "for last; do :; done\n"
+        "echo \"Input #0, avi, from 'clip.avi':\"\n"
+        "echo '  Duration: 00:00:20.00, start: 0.000000, bitrate: 1000 kb/s'\n"
+        "i=1\n"
+        "while [ $i -le 20 ]; do\n"
+        "  sleep 0.2\n"
+        "  printf 'frame=%4d fps=25 q=2.0 size=%8dkB time=00:00:%02d.00 bitrate=1000.0kbits/s speed=5x\\r' "
+        "$((i * 25)) $((i * 4000)) $i\n"
+        "  i=$((i + 1))\n"
+        "done\n"
+        "echo partial > \"$last\"\n");
+    const QString source = home->path() + QStringLiteral("/clip.avi");
+    QVERIFY(writeFile(source, "video"));
+    prepare(source);
+    // Only ffmpeg's run: no album copy after it.
+    child<QCheckBox>("chkAlbum")->setChecked(false);
+
+    auto *bar = child<QProgressBar>("progressBar");
+    QSignalSpy ended(dialog.get(), &CExportImages::exportFinished);
+    QElapsedTimer clock;
+    clock.start();
+    child<QPushButton>("btnExport")->click();
+    QList<QPair<qint64, int>> samples;
+    bool timeLeftShown = false;
+    while (ended.isEmpty() && clock.elapsed() < 30000) {
+        QTest::qWait(40);
+        if (bar->isHidden())
+            continue;
+        samples << qMakePair(clock.elapsed(), bar->value());
+        timeLeftShown |= bar->format().contains(QLatin1String("left"));
+    }
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(ended.first().first().toBool());
+    const double whole = double(clock.elapsed());
+    int looked = 0;
+    for (const auto &[at, value] : std::as_const(samples)) {
+        const double done = at / whole;
+        if (done < 0.3 || done > 0.7)
+            continue;
+        ++looked;
+        QVERIFY2(
+            qAbs(value / 1000.0 - done) < 0.1,
+            qPrintable(QStringLiteral("%1 % shown at %2 % of the run").arg(value / 10.0).arg(done * 100.0)));
+    }
+    QVERIFY(looked >= 3);
+    QVERIFY(timeLeftShown);
 }
 
 void TestExportDialog::toolThatCannotStart()

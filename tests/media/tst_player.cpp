@@ -11,6 +11,8 @@ private slots:
     void arguments();
     void commands_data();
     void commands();
+    void positionAnswers_data();
+    void positionAnswers();
     void elapsedLabel_data();
     void elapsedLabel();
     void tileDuration_data();
@@ -46,6 +48,10 @@ void TestPlayer::commands_data()
     QTest::newRow("pause") << pauseCommand() << QByteArray("pause\n");
     QTest::newRow("seek start") << seekCommand(0) << QByteArray("seek 0 2\n");
     QTest::newRow("seek past an hour") << seekCommand(3725) << QByteArray("seek 3725 2\n");
+    QTest::newRow("seek while paused") << seekCommand(12, true) << QByteArray("pausing seek 12 2\n");
+    QTest::newRow("screenshot while paused")
+        << pausedScreenshotCommand() << QByteArray("pausing_keep_force screenshot 0\n");
+    QTest::newRow("where is the video") << positionQuery() << QByteArray("pausing_keep_force get_time_pos\n");
     QTest::newRow("quit") << quitCommand() << QByteArray("quit\r\n");
 }
 
@@ -94,6 +100,27 @@ void TestPlayer::tileDuration()
     QFETCH(QString, text);
     QFETCH(int, seconds);
     QCOMPARE(durationSeconds(text), seconds);
+}
+
+void TestPlayer::positionAnswers_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("an answer") << QByteArray("ANS_TIME_POSITION=12.3") << 12.3;
+    QTest::newRow("after status lines")
+        << QByteArray("A:   1.0 V:   1.0 A-V:  0.000\rA:   1.1 V:   1.1\rANS_TIME_POSITION=1.1") << 1.1;
+    QTest::newRow("another answer") << QByteArray("ANS_LENGTH=6.00") << -1.0;
+    QTest::newRow("a file name") << QByteArray("Playing ANS_TIME_POSITION=x.avi.") << -1.0;
+    QTest::newRow("negative") << QByteArray("ANS_TIME_POSITION=-4") << -1.0;
+    QTest::newRow("beyond any video") << QByteArray("ANS_TIME_POSITION=1e300") << -1.0;
+    QTest::newRow("not a number") << QByteArray("ANS_TIME_POSITION=nan") << -1.0;
+}
+
+void TestPlayer::positionAnswers()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(double, seconds);
+    QCOMPARE(positionAnswer(line), seconds);
 }
 
 void TestPlayer::clockLoopsWithTheVideo_data()

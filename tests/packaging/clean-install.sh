@@ -84,9 +84,17 @@ runuser -u ann -- sh -eu -c '
     # Any port for the webcam link: a studio on the host may hold the usual one.
     ORVANTIS_WEBCAM_PORT=0 Orvantis clip.avi >studio.log 2>&1 &
     studio=$!
+    # Whatever happens below, nothing of ours may outlive this shell: mmdebstrap waits for
+    # every process in the system it built.
+    trap "kill $studio $xvfb 2>/dev/null || true" EXIT
+    # Qt names a hidden 1x1 leader window after the program too, so look at each top-level
+    # window of that name rather than the first one xwininfo -name finds.
     shown=
     for i in $(seq 120); do
-        if xwininfo -name "Ferravel Video Vizodiz" 2>/dev/null | grep -q IsViewable; then shown=yes; break; fi
+        for w in $(xwininfo -root -children 2>/dev/null | awk "/\"Orvantis\":/ {print \$1}"); do
+            if xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; then shown=yes; fi
+        done
+        if [ -n "$shown" ]; then break; fi
         kill -0 $studio 2>/dev/null || break
         sleep 0.5
     done
@@ -99,6 +107,7 @@ runuser -u ann -- sh -eu -c '
     grep -q "Import/Untitled/clip.avi" "$library" || { echo "FAIL: clip.avi was not imported" >&2; cat studio.log >&2; exit 1; }
     kill $studio $xvfb
     wait $studio $xvfb 2>/dev/null || true
+    trap - EXIT
 '
 echo "the window showed and the clip is in the library"
 [ -s /tmp/private-ffmpeg.log ] || fail "the studio did not start the ffmpeg of $tools"

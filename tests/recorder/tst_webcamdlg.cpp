@@ -111,6 +111,11 @@ private slots:
     void withoutPicture();
     void engineEvents();
     void failedFinishReturnsToPreview();
+    void cameraPluggedInLater();
+    void cameraLostDuringCountdown();
+    void recordedText_data();
+    void recordedText();
+    void recordingShowsMarkAndTime();
 
 private:
     // Presses Start Recording and waits through the count until the recording runs.
@@ -397,6 +402,10 @@ void TestWebCamDlg::withoutPicture()
     QTRY_COMPARE(watcher.texts, boxes);
     QCOMPARE(dialog.previewWindow()->message(), shown);
     QVERIFY(!dialog.previewWindow()->isVideoShown());
+    // Start Recording could only end in "Recording Failed": it cannot be pressed, and its
+    // tip says why.
+    QVERIFY(!dialog.recordButton()->isEnabled());
+    QCOMPARE(dialog.recordButton()->toolTip(), shown);
 
     // The picture says it all: white words on black.
     const QImage drawn = dialog.previewWindow()->grab().toImage();
@@ -423,6 +432,8 @@ void TestWebCamDlg::engineEvents()
     QCOMPARE(dialog.previewWindow()->message(),
              QStringLiteral("The camera stopped: Could not read from resource."));
     QCOMPARE(watcher.texts, QStringList());
+    QVERIFY(!dialog.recordButton()->isEnabled());
+    QCOMPARE(dialog.recordButton()->toolTip(), dialog.previewWindow()->message());
 
     // A recording the engine had to end by itself is kept, and the user hears why.
     StudioStub studio;
@@ -458,6 +469,111 @@ void TestWebCamDlg::failedFinishReturnsToPreview()
     QCOMPARE(countOf(fake.calls, QStringLiteral("initialize")), 2);
     QVERIFY(dialog.captureSession()->isPreviewing());
     QVERIFY(!dialog.captureSession()->isRecording());
+}
+
+void TestWebCamDlg::cameraPluggedInLater()
+{
+    FakeCapture fake;
+    fake.failures[QStringLiteral("initialize")] = MF_E_NO_CAPTURE_DEVICES_AVAILABLE;
+    ModalWatcher watcher;
+    CWebCamDlg dialog(fake);
+    dialog.show();
+    QVERIFY(!dialog.recordButton()->isEnabled());
+
+    // The recorder keeps looking; once the camera is there it shows it and can record.
+    fake.failures.remove(QStringLiteral("initialize"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.captureSession()->isPreviewing(), 3 * CWebCamDlg::cameraCheckIntervalMs);
+    QVERIFY(dialog.recordButton()->isEnabled());
+    QCOMPARE(dialog.recordButton()->toolTip(), QString());
+    QCOMPARE(dialog.previewWindow()->message(), QString());
+    const int looks = countOf(fake.calls, QStringLiteral("initialize"));
+    QTest::qWait(CWebCamDlg::cameraCheckIntervalMs + 500);
+    QCOMPARE(countOf(fake.calls, QStringLiteral("initialize")), looks);
+    startRecording(dialog);
+    QCOMPARE(watcher.texts, QStringList());
+}
+
+void TestWebCamDlg::cameraLostDuringCountdown()
+{
+    FakeCapture fake;
+    CWebCamDlg dialog(fake);
+    dialog.show();
+    ModalWatcher watcher;
+    fake.report(CaptureEvent::PreviewStarted);
+    QTRY_VERIFY(dialog.previewWindow()->isVideoShown());
+    dialog.recordButton()->click();
+    QTRY_VERIFY(count(dialog, 1)->isVisible());
+
+    fake.report(CaptureEvent::Error, E_FAIL, QStringLiteral("Device disconnected."));
+    QTRY_VERIFY(!dialog.previewWindow()->isVideoShown());
+    // The count stops where it was: no recording is tried, no "Recording Failed".
+    QTest::qWait(4 * CWebCamDlg::countdownIntervalMs);
+    QCOMPARE(countOf(fake.calls, QStringLiteral("startRecord")), 0);
+    for (int number = 1; number <= 3; ++number)
+        QVERIFY(count(dialog, number)->isHidden());
+    QVERIFY(!dialog.recordButton()->isEnabled());
+    QCOMPARE(dialog.recordButton()->toolTip(), QStringLiteral("The camera stopped: Device disconnected."));
+    QCOMPARE(watcher.texts, QStringList());
+}
+
+void TestWebCamDlg::recordedText_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << "00:00:00";
+    QTest::newRow("minute and seconds") << qint64(65) << "00:01:05";
+    QTest::newRow("hours") << qint64(3 * 3600 + 59 * 60 + 59) << "03:59:59";
+    QTest::newRow("past a day") << qint64(25 * 3600 + 1) << "25:00:01";
+}
+
+void TestWebCamDlg::recordedText()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(CWebCamDlg::recordedText(seconds), text);
+}
+
+void TestWebCamDlg::recordingShowsMarkAndTime()
+{
+    StudioStub studio;
+    studio.replies = {"Thanks"};
+    FakeCapture fake;
+    fake.finishOnStop = false;
+    CWebCamDlg dialog(fake);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QWidget *indicator = dialog.recordingIndicator();
+    QVERIFY(indicator->isHidden());
+
+    dialog.setCountdownInterval(10);
+    dialog.recordButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!fake.outputFile.isEmpty(), 10000);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY(indicator->isVisible());
+    QCOMPARE(dialog.recordingTime()->text(), QStringLiteral("00:00:00"));
+
+    // A red mark beside the time, clear of the button.
+    QVERIFY(!indicator->geometry().intersects(dialog.recordButton()->geometry()));
+    QVERIFY(!indicator->geometry().intersects(dialog.previewWindow()->geometry()));
+    QVERIFY(indicator->geometry().bottom() < dialog.height());
+    const QImage dot = dialog.recordingMark()->grab().toImage();
+    const QColor centre = dot.pixelColor(dot.width() / 2, dot.height() / 2);
+    QVERIFY2(centre.red() > 180 && centre.green() < 80 && centre.blue() < 80, qPrintable(centre.name()));
+
+    // The time goes on second by second, never ahead of the clock.
+    for (const char *text : {"00:00:01", "00:00:02"}) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.recordingTime()->text(), QLatin1String(text), 3000);
+        const qint64 second = QByteArray(text).right(2).toInt();
+        QVERIFY2(clock.elapsed() >= second * 1000 - 50, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Stop: the mark goes while the file is being finished and handed over.
+    dialog.recordButton()->click();
+    QVERIFY(indicator->isHidden());
+    fake.report(CaptureEvent::RecordStopped);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
+    QVERIFY(indicator->isHidden());
 }
 
 QTEST_MAIN(TestWebCamDlg)

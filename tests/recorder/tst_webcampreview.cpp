@@ -1,9 +1,11 @@
 #include "capture/gstcaptureplatform.h"
+#include "core/appfolders.h"
 #include "testutils.h"
 #include "ui/cpreviewwindow.h"
 #include "ui/cwebcamdlg.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QtTest>
 
@@ -44,6 +46,7 @@ private slots:
     void initTestCase();
     void testPatternOnScreen();
     void noCameraSaysSo();
+    void recordingMarkOnScreen();
     void startupFailureIsShown();
 };
 
@@ -88,6 +91,8 @@ void TestWebCamPreview::noCameraSaysSo()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.previewWindow()->message(), QStringLiteral("No camera found"));
+    QVERIFY(!dialog.recordButton()->isEnabled());
+    QCOMPARE(dialog.recordButton()->toolTip(), QStringLiteral("No camera found"));
 
     // Black, with light words across the middle.
     QImage shot;
@@ -101,6 +106,34 @@ void TestWebCamPreview::noCameraSaysSo()
             light += qGray(shot.pixel(x, y)) > 200 ? 1 : 0;
     }
     QVERIFY2(light > 50, qPrintable(QString::number(light)));
+}
+
+void TestWebCamPreview::recordingMarkOnScreen()
+{
+    TestHome home;
+    QVERIFY(setUpDataFolders().ok);
+    GstCapturePlatform platform(CaptureSources::testSources(QStringLiteral("camera")));
+    CWebCamDlg dialog(platform);
+    dialog.setCountdownInterval(10);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.previewWindow()->isVideoShown(), 20000);
+    dialog.recordButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.recordingIndicator()->isVisible(), 20000);
+
+    // Red on the screen where the mark is, and the time going on.
+    QLabel *mark = dialog.recordingMark();
+    QTRY_VERIFY(([&] {
+        const QImage shot = screenOver(mark);
+        return channels(shot.pixel(shot.width() / 2, shot.height() / 2)) == 4;
+    }()));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.recordingTime()->text(), QStringLiteral("00:00:01"), 5000);
+
+    // Closing finishes the file first.
+    dialog.reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
+    QVERIFY(dialog.recordingIndicator()->isHidden());
+    QVERIFY(QFileInfo(dialog.recordingPath()).size() > 0);
 }
 
 void TestWebCamPreview::startupFailureIsShown()

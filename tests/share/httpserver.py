@@ -11,9 +11,10 @@ out under RFC 5849.
 
 Replies come from <folder>/replies.json, read anew for each request:
   {"routes": {"GET /path": {"status": 200, "body": "...", "contentType": "...", "delay": 0.5,
-                            "headers": {"Location": "..."}}},
+                            "headers": {"Location": "..."}, "drop": false}},
    "oauth": {"consumerKey": "...", "consumerSecret": "...", "tokens": {"token": "secret"}}}
-A path without a route gets 404.
+A path without a route gets 404. A route with "drop" closes the connection after reading the
+request, without any answer (as a connection that breaks off does).
 """
 
 import base64
@@ -21,6 +22,7 @@ import hashlib
 import hmac
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -139,6 +141,13 @@ class Handler(BaseHTTPRequestHandler):
         if route is None:
             route = {"status": 404, "body": "no such page"}
         time.sleep(route.get("delay", 0))
+        if route.get("drop"):
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
         reply = route.get("body", "").encode("utf-8")
         try:
             self.send_response(route.get("status", 200))

@@ -73,6 +73,17 @@ public:
         config.insert("routes", routes);
         save();
     }
+    // Reads `method` `path` whole and then closes the connection without a word.
+    void dropConnection(const QString &method, const QString &path)
+    {
+        route(method, path, 200, {});
+        QJsonObject routes = config.value("routes").toObject();
+        QJsonObject reply = routes.value(method + QLatin1Char(' ') + path).toObject();
+        reply.insert("drop", true);
+        routes.insert(method + QLatin1Char(' ') + path, reply);
+        config.insert("routes", routes);
+        save();
+    }
     // Verifies OAuth signatures with this consumer pair and these token secrets (keyed by the
     // decoded token).
     void expectOAuth(const QString &consumerKey, const QString &consumerSecret,

@@ -420,11 +420,11 @@ void TestFacebookDialog::openingRules()
     QCOMPARE(dialog->uploadList(), QStringList{window.currentVideo()});
     // The video pauses on its frame, and plays on when the dialog closes.
     QVERIFY(!window.isPlaying());
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\n"));
     dialog->close();
     QVERIFY(dialog->isCancelRequested());
     QVERIFY(window.isPlaying());
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\npause\n"));
 
     // File > Facebook opens the same dialog again, afresh: the account it shows is the stored
     // one, the Stop of the last time is forgotten, and the browser stays shut.

@@ -85,9 +85,33 @@ void TestFacebookRequests::finishedNetWorkSlot_data()
                                               << html << true << true << "AAA||ABC-1" << QString();
     QTest::newRow("piece without dash") << QUrl(successPage + "#access_token=AAA|ABC|x") << none << html
                                         << true << true << "AAA|ABC|x" << QString();
-    QTest::newRow("redirect page of another host")
-        << QUrl("http://127.0.0.1:8080/connect/login_success.html#access_token=T") << none << html << true
-        << true << "T" << QString();
+    // Only the redirect address itself may hand over a token: a page anywhere else that
+    // names it, or that looks like it, is just a page.
+    const QStringList impostors{
+        "http://127.0.0.1:8080/connect/login_success.html#access_token=T",
+        "http://www.facebook.com/connect/login_success.html#access_token=T",
+        "https://www.facebook.com:8443/connect/login_success.html#access_token=T",
+        "https://www.facebook.com.example.net/connect/login_success.html#access_token=T",
+        "https://www.facebook.com/evil/connect/login_success.html#access_token=T",
+        "https://www.facebook.com/connect/login_success.html.evil#access_token=T",
+        "https://evil.example.net/?next=login_success.html#access_token=T",
+        "https://evil.example.net/login_success.html#access_token=T",
+        "https://me@www.facebook.com/connect/login_success.html#access_token=T",
+    };
+    for (const QString &impostor : impostors)
+        QTest::newRow(qPrintable("not the redirect page: " + impostor))
+            << QUrl(impostor) << none << html << false << false << QString() << QString();
+    QTest::newRow("usual port written out")
+        << QUrl("https://WWW.facebook.com:443/connect/login_success.html#access_token=T") << none << html
+        << true << true << "T" << QString();
+    QTest::newRow("token holding a line break")
+        << QUrl::fromEncoded(successPage.toLatin1() + "#access_token=T%0D%0ASet-Cookie:x") << none << html
+        << false << false << QString() << QString();
+    QTest::newRow("token holding a space")
+        << QUrl::fromEncoded(successPage.toLatin1() + "#access_token=T%20x") << none << html << false << false
+        << QString() << QString();
+    QTest::newRow("empty token") << QUrl(successPage + "#access_token=") << none << html << false << false
+                                 << QString() << QString();
     QTest::newRow("denied, plain HTTP")
         << QUrl("http://www.facebook.com/connect/login_success.html" + deniedQuery) << none << html << true
         << false << QString() << QString();
@@ -233,10 +257,27 @@ void TestFacebookRequests::uploadBody_data()
                                 << QByteArray(
                                        "--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"holiday "
                                        "2.mov\"\r\nContent-Type: video/mov\r\n\r\n");
+    // The name is the user's: a plain form that cannot end its quotes or its line, and the
+    // name itself encoded the RFC 6266 way.
     QTest::newRow("quote in name") << "say \"hi\".mp4" << QByteArray("x")
                                    << QByteArray(
                                           "--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"say "
-                                          "%22hi%22.mp4\"\r\nContent-Type: video/mp4\r\n\r\n");
+                                          "_hi_.mp4\"; filename*=UTF-8''say%20%22hi%22.mp4\r\n"
+                                          "Content-Type: video/mp4\r\n\r\n");
+    QTest::newRow("line break and header in name")
+        << "a\r\nContent-Type: text-html\r\n.mp4" << QByteArray("x")
+        << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"a__Content-Type: "
+                      "text-html__.mp4\"; filename*=UTF-8''a%0D%0AContent-Type%3A%20text-html%0D%0A.mp4\r\n"
+                      "Content-Type: video/mp4\r\n\r\n");
+    QTest::newRow("suffix with a header") << "clip.mp4\r\nX-Evil: 1" << QByteArray("x")
+                                          << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; "
+                                                        "filename=\"clip.mp4__X-Evil: 1\"; "
+                                                        "filename*=UTF-8''clip.mp4%0D%0AX-Evil%3A%201\r\n"
+                                                        "Content-Type: application/octet-stream\r\n\r\n");
+    QTest::newRow("beyond ASCII, suffix in capitals")
+        << QStringLiteral("Ёлка.MOV") << QByteArray("x")
+        << QByteArray("--MDk6MDU6MDc=\r\nContent-Disposition: form-data; filename=\"____.MOV\"; "
+                      "filename*=UTF-8''%D0%81%D0%BB%D0%BA%D0%B0.MOV\r\nContent-Type: video/mov\r\n\r\n");
 }
 
 void TestFacebookRequests::uploadBody()

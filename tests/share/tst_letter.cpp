@@ -22,10 +22,13 @@ QString base64(const QString &text)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-SmtpAuthData account(const QString &password = secret, const QString &port = {})
+// The scripted servers below speak plain SMTP: the account asks for no encryption, as the
+// user's explicit choice of a server without TLS does, unless `startTls`.
+SmtpAuthData account(const QString &password = secret, const QString &port = {}, bool startTls = false)
 {
     SmtpAuthData data;
     data.port = port;
+    data.startTls = startTls;
     data.mailAddress = senderAddress;
     data.login = senderAddress;
     data.displayName = QStringLiteral("Me Myself");
@@ -120,8 +123,9 @@ private:
 // A letter with one text and no attachment, aimed at 127.0.0.1.
 struct Sending
 {
-    Sending(const QString &port, const QString &to, const QString &bcc = {}, const QString &password = secret)
-        : letter(account(password, port))
+    Sending(const QString &port, const QString &to, const QString &bcc = {}, const QString &password = secret,
+            bool startTls = false)
+        : letter(account(password, port, startTls))
         , reports(&letter, &Letter::sendingProcessState)
         , finished(&letter, &Letter::finished)
         , replies(&letter, &Letter::sendData)
@@ -162,6 +166,10 @@ private slots:
     void header();
     void contentEndsLinesWithCrLfAndDoublesDots();
 
+    void startTlsOffer_data();
+    void startTlsOffer();
+    void refusedInput_data();
+    void refusedInput();
     void dialogue_data();
     void dialogue();
     void replySizeIsReportedOncePerReply();
@@ -189,7 +197,14 @@ void TestLetter::receivers_data()
         << "<ann@example.test>" << QList<R>{{"", "ann@example.test"}} << QStringList();
     QTest::newRow("name and address without brackets")
         << "Ann ann@example.test" << QList<R>{{"Ann", "ann@example.test"}} << QStringList();
-    QTest::newRow("empty brackets fall back to tokens") << "Ann <>" << QList<R>{{"", "Ann"}} << QStringList();
+    QTest::newRow("comma inside a quoted name")
+        << "\"Lee, Ann\" <ann@example.test>" << QList<R>{{"Lee, Ann", "ann@example.test"}} << QStringList();
+    QTest::newRow("every character a local part may hold")
+        << "o'brien+clips.{x}~!#$%&*/=?^_`|-@sub-1.example.test"
+        << QList<R>{{"", "o'brien+clips.{x}~!#$%&*/=?^_`|-@sub-1.example.test"}} << QStringList();
+    QTest::newRow("address literal") << "ann@[127.0.0.1], bob@[IPv6:::1]"
+                                     << QList<R>{{"", "ann@[127.0.0.1]"}, {"", "bob@[IPv6:::1]"}}
+                                     << QStringList();
     QTest::newRow("non-Latin name") << "Жанна <zh@example.test>,,"
                                     << QList<R>{{QStringLiteral("Жанна"), "zh@example.test"}}
                                     << QStringList();
@@ -218,6 +233,121 @@ void TestLetter::receivers()
     QCOMPARE(letter.blindCopyReceivers(), expected);
     if (!reports.isEmpty())
         QCOMPARE(::reports(spy), QStringList{"1:blind carbon copy not valid"});
+}
+
+void TestLetter::startTlsOffer_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("among others") << QByteArray("250-mail.test\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n")
+                                  << true;
+    QTest::newRow("last line, lower case") << QByteArray("250-mail.test\r\n250 starttls\r\n") << true;
+    QTest::newRow("not offered") << QByteArray("250-mail.test\r\n250 AUTH LOGIN\r\n") << false;
+    QTest::newRow("a longer name") << QByteArray("250-mail.test\r\n250 STARTTLSX\r\n") << false;
+    QTest::newRow("in the greeting text") << QByteArray("250 mail.test STARTTLS welcome\r\n") << false;
+}
+
+void TestLetter::startTlsOffer()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, offered);
+
+    QList<QByteArray> lines;
+    for (const QByteArray &line : reply.split('\n')) {
+        if (!line.isEmpty())
+            lines << line + '\n';
+    }
+    QCOMPARE(smtpOffersStartTls(lines), offered);
+    // Only the last line ends the reply.
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QCOMPARE(smtpReplyEndsWith(lines.at(i)), i == lines.size() - 1);
+}
+
+void TestLetter::refusedInput_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("report");
+
+    const QString to = QStringLiteral("1:Error: To: ");
+    // A QLineEdit keeps CR LF from a paste: each of these would have added a recipient, a
+    // header or a whole message of someone else's making.
+    QTest::newRow("RCPT TO after the address")
+        << "to"
+        << "Ann <ann@example.test\r\nRCPT TO:<other@example.net>" << to;
+    QTest::newRow("a second message after a bare address")
+        << "to"
+        << "ann@example.test>\r\nDATA\r\nSubject: x\r\n\r\nspam\r\n.\r\nQUIT" << to;
+    QTest::newRow("header line in a name") << "to"
+                                           << "Ann\nBcc: other@example.net <ann@example.test>" << to;
+    QTest::newRow("bare CR") << "to"
+                             << "ann@example.test\rRCPT TO:<other@example.net>" << to;
+    QTest::newRow("NUL") << "to" << QStringLiteral("ann@example.test") + QChar(0) << to;
+    QTest::newRow("Unicode line separator") << "to" << QStringLiteral("ann@example.test\u2028x") << to;
+    QTest::newRow("DEL") << "to" << QStringLiteral("ann@exa\x7fmple.test") << to;
+    QTest::newRow("text after the brackets") << "to"
+                                             << "Ann <ann@example.test> RCPT TO:<x@example.net>" << to;
+    QTest::newRow("bracket inside the address") << "to"
+                                                << "<ann@example.test>other@example.net>" << to;
+    QTest::newRow("space inside the address") << "to"
+                                              << "<ann @example.test>" << to;
+    QTest::newRow("empty brackets") << "to"
+                                    << "Ann <>" << to;
+    QTest::newRow("no domain") << "to"
+                               << "ann@" << to;
+    QTest::newRow("no local part") << "to"
+                                   << "@example.test" << to;
+    QTest::newRow("double dot") << "to"
+                                << "ann..lee@example.test" << to;
+    QTest::newRow("domain label with a hyphen at its end") << "to"
+                                                           << "ann@example-.test" << to;
+    QTest::newRow("one good, one bad") << "to"
+                                       << "bob@example.test, ann@example.test\r\nX" << to;
+    QTest::newRow("blind copy") << "bcc"
+                                << "hidden@example.test\r\nDATA"
+                                << "1:Error: BCc: ";
+    QTest::newRow("sender with a command") << "from"
+                                           << "me@example.test>\r\nRCPT TO:<x@example.net"
+                                           << "1:Error: From: ";
+    QTest::newRow("sender without @") << "from"
+                                      << "me"
+                                      << "1:Error: From: ";
+    QTest::newRow("display name with a header") << "name"
+                                                << "Me\r\nBcc: x@example.net"
+                                                << "1:Error: User Name: ";
+}
+
+void TestLetter::refusedInput()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, report);
+
+    ScriptedServer server({QStringLiteral("220 smtp.example.test ESMTP")});
+    SmtpAuthData data = account(secret, server.port());
+    if (field == QLatin1String("from"))
+        data.mailAddress = value;
+    if (field == QLatin1String("name"))
+        data.displayName = value;
+    Letter letter(data);
+    QSignalSpy reports(&letter, &Letter::sendingProcessState);
+    QSignalSpy finished(&letter, &Letter::finished);
+    letter.setConnectAddress(QStringLiteral("127.0.0.1"));
+    letter.set_receivers(field == QLatin1String("to") ? value : QStringLiteral("ann@example.test"));
+    if (field == QLatin1String("bcc"))
+        letter.set_blindCopyReceivers(value);
+    letter.set_text(QStringLiteral("text"));
+    QVERIFY(!letter.inputProblem().isEmpty());
+    letter.send();
+
+    // Refused before anything connects: the server never hears a word.
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(::reports(reports).at(0).startsWith(report), qPrintable(::reports(reports).at(0)));
+    QTest::qWait(200);
+    QVERIFY(server.commands.isEmpty());
+    QCOMPARE(letter.findChild<QAbstractSocket *>()->state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestLetter::encodedWords_data()
@@ -448,6 +578,7 @@ void TestLetter::dialogue_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<bool>("startTls");
 
     const QString greeting = QStringLiteral("220 smtp.example.test ESMTP");
     const QString ehlo = QStringLiteral("250-smtp.example.test\n250-SIZE 10000000\n250 AUTH LOGIN PLAIN");
@@ -459,7 +590,7 @@ void TestLetter::dialogue_data()
     const QString sent = QStringLiteral("3:Mail successfully sent");
     const QString ann = QStringLiteral("ann@example.test");
     const QString two = QStringLiteral("ann@example.test, Bob <bob@example.test>");
-    const QString bccRefusedText = QStringLiteral("1:Error: All adresses for blind copy not valid");
+    const QString bccRefusedText = QStringLiteral("1:Error: None of the addresses for blind copy is valid");
     const QStringList delivered{"DATA", "<message>", "QUIT"};
     const QStringList deliveryReplies{"354 Go ahead", "250 2.0.0 Queued", "221 Bye"};
 
@@ -468,7 +599,8 @@ void TestLetter::dialogue_data()
                         "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "235 2.7.0 Accepted", ok, ok} +
             deliveryReplies)
         << ann << "" << secret
-        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>"} + delivered) << QStringList{sent};
+        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>"} + delivered) << QStringList{sent}
+        << false;
     QTest::newRow("EHLO refused, HELO accepted")
         << (QStringList{greeting, "502 5.5.1 Unrecognized", "250 smtp.example.test", "334 VXNlcm5hbWU6",
                         "334 UGFzc3dvcmQ6", "235 Accepted", ok, ok} +
@@ -477,80 +609,99 @@ void TestLetter::dialogue_data()
         << (QStringList{"EHLO user", "HELO user", "AUTH LOGIN", base64(senderAddress), base64(secret),
                         mailFrom, "RCPT TO: <ann@example.test>"} +
             delivered)
-        << QStringList{sent};
+        << QStringList{sent} << false;
     QTest::newRow("EHLO and HELO refused")
         << QStringList{greeting, "502 no", "502 no"} << ann << "" << secret
-        << QStringList{"EHLO user", "HELO user"} << QStringList{"1:Error: Server not answered"};
+        << QStringList{"EHLO user", "HELO user"} << QStringList{"1:Error: Server not answered"} << false;
     QTest::newRow("greeting refused") << QStringList{"554 No service here"} << ann << "" << secret
-                                      << QStringList() << QStringList{"1:Error: server initiating"};
+                                      << QStringList() << QStringList{"1:Error: server initiating"} << false;
     QTest::newRow("AUTH LOGIN refused")
         << QStringList{greeting, ehlo, "504 5.5.4 Unrecognized authentication type"} << ann << "" << secret
-        << QStringList{"EHLO user", "AUTH LOGIN"} << QStringList{"1:Error: AUTH fail"};
+        << QStringList{"EHLO user", "AUTH LOGIN"} << QStringList{"1:Error: AUTH fail"} << false;
     QTest::newRow("user name refused")
         << QStringList{greeting, ehlo, "334 VXNlcm5hbWU6", "535 5.7.8 No"} << ann << "" << secret
         << QStringList{"EHLO user", "AUTH LOGIN", base64(senderAddress)}
-        << QStringList{"1:Error: Login not valid"};
+        << QStringList{"1:Error: Login not valid"} << false;
     QTest::newRow("password refused")
         << QStringList{greeting, ehlo, "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "535 5.7.8 Bad credentials"}
-        << ann << "" << secret << loggedIn << QStringList{"1:Error: Password not valid"};
+        << ann << "" << secret << loggedIn << QStringList{"1:Error: Password not valid"} << false;
     QTest::newRow("empty password is an empty answer")
         << (login + QStringList{ok, ok} + deliveryReplies) << ann << ""
         << ""
         << (QStringList{"EHLO user", "AUTH LOGIN", base64(senderAddress), "", mailFrom,
                         "RCPT TO: <ann@example.test>"} +
             delivered)
-        << QStringList{sent};
+        << QStringList{sent} << false;
     QTest::newRow("MAIL FROM refused")
         << (login + QStringList{"550 5.7.1 Not you"}) << ann << "" << secret
-        << (loggedIn + QStringList{mailFrom}) << QStringList{"1:Error: Server abort FROM command"};
+        << (loggedIn + QStringList{mailFrom}) << QStringList{"1:Error: Server abort FROM command"} << false;
     QTest::newRow("the only receiver refused")
         << (login + QStringList{ok, refused}) << ann << "" << secret
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>"})
-        << QStringList{"1:Error: Not one of receivers does not exists"};
+        << QStringList{"1:Error: Not one of receivers does not exists"} << false;
     QTest::newRow("second of two receivers refused")
         << (login + QStringList{ok, ok, refused} + deliveryReplies) << two << "" << secret
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <bob@example.test>"} +
             delivered)
-        << QStringList{bccRefusedText, sent};
+        << QStringList{bccRefusedText, sent} << false;
     QTest::newRow("first of two receivers refused")
         << (login + QStringList{ok, refused, ok} + deliveryReplies) << two << "" << secret
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <bob@example.test>"} +
             delivered)
-        << QStringList{sent};
+        << QStringList{sent} << false;
     QTest::newRow("blind copy accepted")
         << (login + QStringList{ok, ok, ok} + deliveryReplies) << ann << "Hidden <hidden@example.test>"
         << secret
         << (loggedIn +
             QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <hidden@example.test>"} +
             delivered)
-        << QStringList{sent};
+        << QStringList{sent} << false;
     QTest::newRow("blind copy refused")
         << (login + QStringList{ok, ok, refused} + deliveryReplies) << ann << "hidden@example.test" << secret
         << (loggedIn +
             QStringList{mailFrom, "RCPT TO: <ann@example.test>", "RCPT TO: <hidden@example.test>"} +
             delivered)
-        << QStringList{bccRefusedText, sent};
+        << QStringList{bccRefusedText, sent} << false;
     QTest::newRow("DATA refused") << (login + QStringList{ok, ok, "554 5.5.1 No valid recipients"}) << ann
                                   << "" << secret
                                   << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "DATA"})
-                                  << QStringList{"1:Error: Server abort DATA command"};
+                                  << QStringList{"1:Error: Server abort DATA command"} << false;
     QTest::newRow("message refused")
         << (login + QStringList{ok, ok, "354 Go ahead", "552 5.3.4 Message too big"}) << ann << "" << secret
         << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>", "DATA", "<message>"})
-        << QStringList{"1:Error: Server abort mail sending"};
+        << QStringList{"1:Error: Server abort mail sending"} << false;
+    // A password goes out after TLS only: an attacker who strips the offer gets no AUTH.
+    const QString noTls = QStringLiteral(
+        "1:Error: 127.0.0.1:PORT does not offer STARTTLS, so the password was not sent. The server, or "
+        "someone between it and you, refuses encryption.");
     QTest::newRow("STARTTLS offered but refused")
         << QStringList{greeting, "250-smtp.example.test\n250-STARTTLS\n250 AUTH LOGIN",
                        "454 4.7.0 TLS not available"}
         << ann << "" << secret << QStringList{"EHLO user", "STARTTLS"}
-        << QStringList{"1:Error: Server refused STARTTLS"};
+        << QStringList{"1:Error: Server refused STARTTLS"} << true;
+    QTest::newRow("STARTTLS not offered") << QStringList{greeting, ehlo} << ann << "" << secret
+                                          << QStringList{"EHLO user"} << QStringList{noTls} << true;
+    QTest::newRow("EHLO refused, HELO offers nothing")
+        << QStringList{greeting, "502 5.5.1 Unrecognized", "250 smtp.example.test"} << ann << "" << secret
+        << QStringList{"EHLO user", "HELO user"} << QStringList{noTls} << true;
+    QTest::newRow("no encryption chosen: an offer is not taken up")
+        << (QStringList{greeting, "250-smtp.example.test\n250-STARTTLS\n250 AUTH LOGIN", "334 VXNlcm5hbWU6",
+                        "334 UGFzc3dvcmQ6", "235 ok", ok, ok} +
+            deliveryReplies)
+        << ann << "" << secret
+        << (loggedIn + QStringList{mailFrom, "RCPT TO: <ann@example.test>"} + delivered) << QStringList{sent}
+        << false;
+    // The limit the test sets, named with the server in the failure.
+    const QString silent =
+        QStringLiteral("1:Error: 127.0.0.1:PORT did not respond: nothing was sent or received for 1.5 s.");
     QTest::newRow("server falls silent")
         << QStringList{greeting, ehlo} << ann << "" << secret << QStringList{"EHLO user", "AUTH LOGIN"}
-        << QStringList{"1:Error: No answer from the server"};
-    QTest::newRow("silent from the start") << QStringList() << ann << "" << secret << QStringList()
-                                           << QStringList{"1:Error: No answer from the server"};
-    QTest::newRow("server hangs up") << QStringList{greeting, "CLOSE"} << ann << "" << secret
-                                     << QStringList{"EHLO user"}
-                                     << QStringList{"1:Error: The remote host closed the connection"};
+        << QStringList{silent} << false;
+    QTest::newRow("silent from the start")
+        << QStringList() << ann << "" << secret << QStringList() << QStringList{silent} << false;
+    QTest::newRow("server hangs up")
+        << QStringList{greeting, "CLOSE"} << ann << "" << secret << QStringList{"EHLO user"}
+        << QStringList{"1:Error: 127.0.0.1:PORT: The remote host closed the connection"} << false;
 }
 
 void TestLetter::dialogue()
@@ -561,10 +712,12 @@ void TestLetter::dialogue()
     QFETCH(QString, password);
     QFETCH(QStringList, commands);
     QFETCH(QStringList, reports);
+    QFETCH(bool, startTls);
 
     ScriptedServer server(script);
-    Sending test(server.port(), to, bcc, password);
+    Sending test(server.port(), to, bcc, password, startTls);
     test.letter.send();
+    reports.replaceInStrings(QStringLiteral("PORT"), server.port());
 
     QVERIFY(test.finished.wait(10000));
     QCOMPARE(::reports(test.reports), reports);
@@ -627,7 +780,7 @@ void TestLetter::unreachableServer()
     Sending test(port, QStringLiteral("ann@example.test"));
     test.letter.send();
     QVERIFY(test.finished.wait(10000));
-    QCOMPARE(::reports(test.reports), QStringList{"1:Error: Connection refused"});
+    QCOMPARE(::reports(test.reports), QStringList{"1:Error: 127.0.0.1:" + port + ": Connection refused"});
 }
 
 QTEST_GUILESS_MAIN(TestLetter)

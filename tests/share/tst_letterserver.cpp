@@ -17,9 +17,10 @@ const QString login = QStringLiteral("me@example.test");
 const QString password = QStringLiteral("pässword 1");
 
 // The test account on the server at `port`.
-SmtpAuthData account(const QString &port, bool useSsl)
+SmtpAuthData account(const QString &port, bool useSsl, bool startTls = true)
 {
     SmtpAuthData data;
+    data.startTls = startTls;
     data.mailAddress = login;
     data.login = login;
     data.displayName = QStringLiteral("Zoë Sender");
@@ -46,6 +47,11 @@ private slots:
     void delivers();
     void untrustedCertificateEndsTheConnection_data();
     void untrustedCertificateEndsTheConnection();
+    void noPasswordWithoutTls();
+    void hostileReceiversReachNobody_data();
+    void hostileReceiversReachNobody();
+    void attachmentNamesStayInTheirParameter_data();
+    void attachmentNamesStayInTheirParameter();
 
 private:
     QTemporaryDir folder;
@@ -74,23 +80,25 @@ void TestLetterServer::delivers_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("useSsl");
+    QTest::addColumn<bool>("startTls");
 
-    QTest::newRow("plain, STARTTLS offered") << int(SmtpTestServer::StartTls) << false;
-    QTest::newRow("plain, no TLS offered") << int(SmtpTestServer::Plain) << false;
-    QTest::newRow("TLS from the first byte") << int(SmtpTestServer::ImplicitTls) << true;
+    QTest::newRow("STARTTLS") << int(SmtpTestServer::StartTls) << false << true;
+    QTest::newRow("no encryption, chosen") << int(SmtpTestServer::Plain) << false << false;
+    QTest::newRow("TLS from the first byte") << int(SmtpTestServer::ImplicitTls) << true << true;
 }
 
 void TestLetterServer::delivers()
 {
     QFETCH(int, mode);
     QFETCH(bool, useSsl);
+    QFETCH(bool, startTls);
 
     SmtpTestServer server(SmtpTestServer::Mode(mode), login, password,
                           mode == SmtpTestServer::Plain ? QString()
                                                         : folder.filePath(QStringLiteral("trusted")));
     QVERIFY(!server.port().isEmpty());
 
-    Letter letter(account(server.port(), useSsl));
+    Letter letter(account(server.port(), useSsl, startTls));
     QSignalSpy reports(&letter, &Letter::sendingProcessState);
     QSignalSpy finished(&letter, &Letter::finished);
     letter.set_mailDomain(QStringLiteral("example.test"));
@@ -181,6 +189,118 @@ void TestLetterServer::untrustedCertificateEndsTheConnection()
     QCOMPARE(letter.state(),
              mode == SmtpTestServer::StartTls ? Letter::RequestState_StartTls : Letter::RequestState_Init);
     QCOMPARE(server.messageCount(), 0);
+}
+
+void TestLetterServer::noPasswordWithoutTls()
+{
+    // A server that offers no STARTTLS (or one whose offer an attacker removed): the letter
+    // stops before AUTH, and the server gets neither the password nor a message.
+    SmtpTestServer server(SmtpTestServer::Plain, login, password);
+    QVERIFY(!server.port().isEmpty());
+    Letter letter(account(server.port(), false));
+    QSignalSpy reports(&letter, &Letter::sendingProcessState);
+    QSignalSpy finished(&letter, &Letter::finished);
+    letter.setConnectAddress(QStringLiteral("127.0.0.1"));
+    letter.set_receivers(QStringLiteral("ann@example.test"));
+    letter.set_text(QStringLiteral("text"));
+    letter.send();
+
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.at(0).at(0).toString(),
+             QStringLiteral("Error: 127.0.0.1:%1 does not offer STARTTLS, so the password was not sent. The "
+                            "server, or someone between it and you, refuses encryption.")
+                 .arg(server.port()));
+    QCOMPARE(letter.state(), Letter::RequestState_Hello);
+    QCOMPARE(server.messageCount(), 0);
+}
+
+void TestLetterServer::hostileReceiversReachNobody_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("bcc");
+
+    QTest::newRow("extra RCPT TO") << "Ann <ann@example.test\r\nRCPT TO:<other@example.test>"
+                                   << "";
+    QTest::newRow("a second message") << "ann@example.test>\r\nDATA\r\nSubject: "
+                                         "forged\r\n\r\nforged\r\n.\r\nMAIL FROM:<me@example.test>\r\n"
+                                         "RCPT TO:<other@example.test"
+                                      << "";
+    QTest::newRow("extra header") << "Ann\r\nBcc: other@example.test <ann@example.test>"
+                                  << "";
+    QTest::newRow("in the blind copies") << "ann@example.test"
+                                         << "hidden@example.test>\nRCPT TO:<other@example.test";
+}
+
+void TestLetterServer::hostileReceiversReachNobody()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, bcc);
+
+    SmtpTestServer server(SmtpTestServer::ImplicitTls, login, password,
+                          folder.filePath(QStringLiteral("trusted")));
+    QVERIFY(!server.port().isEmpty());
+    Letter letter(account(server.port(), true));
+    QSignalSpy reports(&letter, &Letter::sendingProcessState);
+    QSignalSpy finished(&letter, &Letter::finished);
+    letter.setConnectAddress(QStringLiteral("127.0.0.1"));
+    letter.set_receivers(to);
+    if (!bcc.isEmpty())
+        letter.set_blindCopyReceivers(bcc);
+    letter.set_text(QStringLiteral("text"));
+    letter.send();
+
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(reports.size(), 1);
+    const QString report = reports.at(0).at(0).toString();
+    QVERIFY2(report.startsWith(bcc.isEmpty() ? QLatin1String("Error: To: ") : QLatin1String("Error: BCc: ")),
+             qPrintable(report));
+    // No message for anyone, not even for the receivers that were fine.
+    QTest::qWait(300);
+    QCOMPARE(server.messageCount(), 0);
+}
+
+void TestLetterServer::attachmentNamesStayInTheirParameter_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("quotes") << "say \"hi\".mp4";
+    QTest::newRow("line break and a header") << "clip.mp4\r\nContent-Type: text-html; x=\"";
+    QTest::newRow("a boundary line") << "a\r\n------------A4D921C2D10D666--\r\n.mp4";
+    QTest::newRow("beyond ASCII") << QStringLiteral("Ёлка ✓.mp4");
+    QTest::newRow("encoded word look-alike") << "=?utf-8?B?PHNjcmlwdD4=?=.mp4";
+}
+
+void TestLetterServer::attachmentNamesStayInTheirParameter()
+{
+    QFETCH(QString, name);
+
+    QTemporaryDir files;
+    const QString path = files.filePath(name);
+    QVERIFY(writeFile(path, "video bytes"));
+    SmtpTestServer server(SmtpTestServer::ImplicitTls, login, password,
+                          folder.filePath(QStringLiteral("trusted")));
+    QVERIFY(!server.port().isEmpty());
+    Letter letter(account(server.port(), true));
+    QSignalSpy finished(&letter, &Letter::finished);
+    QSignalSpy reports(&letter, &Letter::sendingProcessState);
+    letter.setConnectAddress(QStringLiteral("127.0.0.1"));
+    letter.set_receivers(QStringLiteral("ann@example.test"));
+    letter.set_encoding(QStringLiteral("utf-8"));
+    letter.set_attachments({path});
+    letter.set_text(QStringLiteral("text"));
+    letter.send();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(reports.at(0).at(0).toString(), QStringLiteral("Mail successfully sent"));
+
+    // A real MIME parser reads one attachment under exactly the user's name, and nothing else.
+    const QJsonObject message = server.message(1);
+    QCOMPARE(message.value("defects").toArray(), QJsonArray());
+    const QJsonArray attachments = message.value("attachments").toArray();
+    QCOMPARE(attachments.size(), 1);
+    QCOMPARE(attachments.at(0).toObject().value("filename").toString(), name);
+    QCOMPARE(attachments.at(0).toObject().value("size").toInt(), 11);
+    QCOMPARE(message.value("text").toString(), QStringLiteral("text\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLetterServer)

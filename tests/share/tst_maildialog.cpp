@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,6 +91,11 @@ private slots:
     void presets();
     void validation_data();
     void validation();
+    void refusedFields_data();
+    void refusedFields();
+    void customServerFields();
+    void customServer_data();
+    void customServer();
     void rememberMe();
     void failureKeepsTheDialogOpen_data();
     void failureKeepsTheDialogOpen();
@@ -128,8 +134,7 @@ void TestMailDialog::form()
     QCOMPARE(line(&dialog, "reciverLineEdit")->placeholderText(), QStringLiteral("email-id(required)"));
     QCOMPARE(line(&dialog, "bccLineEdit")->placeholderText(), QStringLiteral("optional"));
     QCOMPARE(line(&dialog, "passwdLineEdit")->echoMode(), QLineEdit::Password);
-    QCOMPARE(control<QTextEdit>(&dialog, "msgTxtEdit")->toPlainText(),
-             QStringLiteral("Sent from Ferravel Video Vizodiz"));
+    QCOMPARE(control<QTextEdit>(&dialog, "msgTxtEdit")->toPlainText(), QStringLiteral("Sent from Orvantis"));
     QVERIFY(control<QTextEdit>(&dialog, "attachmentTxtEdit")->isReadOnly());
     QVERIFY(progress(&dialog)->isHidden());
     QVERIFY(!control<QCheckBox>(&dialog, "checkRememberMe")->isChecked());
@@ -258,12 +263,181 @@ void TestMailDialog::validation()
     sendButton(&dialog)->click();
 
     QCOMPARE(watcher.texts, QStringList{message});
-    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Ferravel Video Vizodiz")});
+    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Orvantis")});
     // Nothing was sent: no transaction, Send still there, no progress, the dialog still open.
     QVERIFY(!dialog.isSending());
     QVERIFY(sendButton(&dialog)->isEnabled());
     QVERIFY(progress(&dialog)->isHidden());
     QVERIFY(dialog.isVisible());
+}
+
+void TestMailDialog::refusedFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("messageStart");
+
+    // Pasted into a line edit, CR LF stays: each of these would have reached the server's
+    // dialogue or the message's header.
+    QTest::newRow("To: extra RCPT TO") << "to"
+                                       << "Ann <ann@example.test\r\nRCPT TO:<other@example.test>"
+                                       << "To: Line breaks";
+    QTest::newRow("To: a second address smuggled") << "to"
+                                                   << "ann@example.test> x@y.test"
+                                                   << "To: ";
+    QTest::newRow("To: not a mailbox") << "to"
+                                       << "ann@-example.test"
+                                       << "To: ";
+    QTest::newRow("To: text after the brackets") << "to"
+                                                 << "Ann <ann@example.test> x"
+                                                 << "To: ";
+    QTest::newRow("BCc: line break") << "bcc"
+                                     << "hidden@example.test\nDATA"
+                                     << "BCc: Line breaks";
+    QTest::newRow("BCc: not a mailbox") << "bcc"
+                                        << "hidden"
+                                        << "BCc: \"hidden\" has no \"@\"";
+    QTest::newRow("From: a command after the address") << "sender"
+                                                       << "me@example.test>\r\nRCPT TO:<x@y.test"
+                                                       << "From: ";
+    QTest::newRow("From: a name") << "sender"
+                                  << "Me <me@example.test>"
+                                  << "From: ";
+    QTest::newRow("User Name: a header") << "name"
+                                         << "Me\r\nBcc: x@y.test"
+                                         << "User Name: line breaks";
+    QTest::newRow("User Name: NUL") << "name" << QStringLiteral("Me") + QChar(0) << "User Name: line breaks";
+    QTest::newRow("Server: empty") << "host"
+                                   << ""
+                                   << "Server: ";
+    QTest::newRow("Server: line break") << "host"
+                                        << "smtp.example.test\r\nx"
+                                        << "Server: ";
+    QTest::newRow("Server: not a name") << "host"
+                                        << "smtp example.test"
+                                        << "Server: ";
+    QTest::newRow("Port: not a number") << "port"
+                                        << "25a"
+                                        << "Port: \"25a\" is no port";
+    QTest::newRow("Port: out of range") << "port"
+                                        << "65536"
+                                        << "Port: \"65536\" is no port";
+}
+
+void TestMailDialog::refusedFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, messageStart);
+
+    Form form;
+    if (field == QLatin1String("to"))
+        form.to = value;
+    if (field == QLatin1String("sender"))
+        form.sender = value;
+    if (field == QLatin1String("name"))
+        form.name = value;
+    CMail dialog;
+    fill(dialog, form);
+    if (field == QLatin1String("bcc"))
+        line(&dialog, "bccLineEdit")->setText(value);
+    if (field == QLatin1String("host") || field == QLatin1String("port")) {
+        control<QComboBox>(&dialog, "mailServerCmb")->setCurrentIndex(3);
+        line(&dialog, "serverHostLineEdit")
+            ->setText(field == QLatin1String("host") ? value : QStringLiteral("127.0.0.1"));
+        line(&dialog, "serverPortLineEdit")->setText(field == QLatin1String("port") ? value : QString());
+    }
+    dialog.show();
+    ModalWatcher watcher;
+    sendButton(&dialog)->click();
+
+    // Refused before anything connects, with a message that names the field.
+    QCOMPARE(watcher.texts.size(), 1);
+    QVERIFY2(watcher.texts.at(0).startsWith(messageStart), qPrintable(watcher.texts.at(0)));
+    QVERIFY(!dialog.isSending());
+    QVERIFY(sendButton(&dialog)->isEnabled());
+}
+
+void TestMailDialog::customServerFields()
+{
+    CMail dialog;
+    dialog.show();
+    auto *servers = control<QComboBox>(&dialog, "mailServerCmb");
+    auto *security = control<QComboBox>(&dialog, "securityCmb");
+    QCOMPARE(servers->count(), 4);
+    QCOMPARE(servers->itemText(3), QStringLiteral("Other server"));
+    QCOMPARE(security->count(), 3);
+    QVERIFY(!line(&dialog, "serverHostLineEdit")->isVisible());
+    QVERIFY(!control<QLabel>(&dialog, "plainWarningLbl")->isVisible());
+
+    servers->setCurrentIndex(3);
+    QVERIFY(line(&dialog, "serverHostLineEdit")->isVisible() &&
+            line(&dialog, "serverPortLineEdit")->isVisible());
+    QVERIFY(security->isVisible());
+    QCOMPARE(security->currentText(), QStringLiteral("STARTTLS"));
+    QCOMPARE(line(&dialog, "serverPortLineEdit")->placeholderText(), QStringLiteral("587"));
+    QVERIFY(!control<QLabel>(&dialog, "plainWarningLbl")->isVisible());
+    // Without encryption the password goes in clear, and the dialog says so where it is seen.
+    security->setCurrentIndex(2);
+    QVERIFY(control<QLabel>(&dialog, "plainWarningLbl")->isVisible());
+    QVERIFY(control<QLabel>(&dialog, "plainWarningLbl")->text().contains(QLatin1String("clear text")));
+    QCOMPARE(line(&dialog, "serverPortLineEdit")->placeholderText(), QStringLiteral("25"));
+    // The message text keeps clear of the server's rows.
+    const QRect warning = control<QLabel>(&dialog, "plainWarningLbl")->geometry();
+    QVERIFY(!control<QTextEdit>(&dialog, "msgTxtEdit")->geometry().intersects(warning));
+    security->setCurrentIndex(0);
+    QVERIFY(!control<QLabel>(&dialog, "plainWarningLbl")->isVisible());
+    QCOMPARE(line(&dialog, "serverPortLineEdit")->placeholderText(), QStringLiteral("465"));
+    servers->setCurrentIndex(1);
+    QVERIFY(!line(&dialog, "serverHostLineEdit")->isVisible());
+}
+
+void TestMailDialog::customServer_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("security");
+
+    QTest::newRow("TLS") << int(SmtpTestServer::ImplicitTls) << 0;
+    QTest::newRow("STARTTLS") << int(SmtpTestServer::StartTls) << 1;
+    QTest::newRow("None") << int(SmtpTestServer::Plain) << 2;
+}
+
+void TestMailDialog::customServer()
+{
+    QFETCH(int, mode);
+    QFETCH(int, security);
+
+    SmtpTestServer server(
+        SmtpTestServer::Mode(mode), QStringLiteral("me@example.test"), QStringLiteral("secret"),
+        mode == SmtpTestServer::Plain ? QString() : folder.filePath(QStringLiteral("server")));
+    QVERIFY(!server.port().isEmpty());
+    {
+        // Sent from the dialog alone: the server's name and port as the user types them.
+        CMail dialog;
+        control<QComboBox>(&dialog, "mailServerCmb")->setCurrentIndex(3);
+        control<QComboBox>(&dialog, "securityCmb")->setCurrentIndex(security);
+        line(&dialog, "serverHostLineEdit")->setText(QStringLiteral("127.0.0.1"));
+        line(&dialog, "serverPortLineEdit")->setText(server.port());
+        fill(dialog, Form());
+        control<QCheckBox>(&dialog, "checkRememberMe")->setChecked(true);
+        dialog.show();
+        ModalWatcher watcher;
+        sendButton(&dialog)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{QStringLiteral("Mail successfully sent")},
+                                  30000);
+    }
+    const QJsonObject message = server.message(1);
+    QCOMPARE(message.value("tls").toBool(), mode != SmtpTestServer::Plain);
+    QCOMPARE(message.value("login").toString(), QStringLiteral("me@example.test"));
+    QCOMPARE(message.value("rcptTos").toArray(), QJsonArray{"ann@example.test"});
+
+    // Remember me keeps the server with the account.
+    CMail again;
+    QCOMPARE(control<QComboBox>(&again, "mailServerCmb")->currentIndex(), 3);
+    QCOMPARE(control<QComboBox>(&again, "securityCmb")->currentIndex(), security);
+    QCOMPARE(line(&again, "serverHostLineEdit")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(line(&again, "serverPortLineEdit")->text(), server.port());
+    QCOMPARE(line(&again, "passwdLineEdit")->text(), QStringLiteral("secret"));
 }
 
 void TestMailDialog::rememberMe()
@@ -314,8 +488,9 @@ void TestMailDialog::failureKeepsTheDialogOpen_data()
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("connection refused") << false << "Error: Connection refused";
-    QTest::newRow("silent server") << true << "Error: No answer from the server";
+    QTest::newRow("connection refused") << false << "Error: 127.0.0.1:PORT: Connection refused";
+    QTest::newRow("silent server")
+        << true << "Error: 127.0.0.1:PORT did not respond: nothing was sent or received for 0.8 s.";
 }
 
 void TestMailDialog::failureKeepsTheDialogOpen()
@@ -327,8 +502,9 @@ void TestMailDialog::failureKeepsTheDialogOpen()
     QTcpServer mute;
     QVERIFY(mute.listen(QHostAddress::LocalHost));
     CMail dialog;
-    dialog.setServerOverride(QStringLiteral("127.0.0.1"),
-                             silent ? QString::number(mute.serverPort()) : closedPort(), 800);
+    const QString port = silent ? QString::number(mute.serverPort()) : closedPort();
+    message.replace(QStringLiteral("PORT"), port);
+    dialog.setServerOverride(QStringLiteral("127.0.0.1"), port, 800);
     Form form;
     // An empty password passes the checks.
     form.password.clear();
@@ -372,8 +548,12 @@ void TestMailDialog::reopeningLetsARunningMailFinish()
     QPointer<CMail> second = window.mailDialogWidget();
     QVERIFY(second && second != first);
     QVERIFY(first && first->isHidden());
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{QStringLiteral("Error: No answer from the server")},
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        watcher.texts,
+        QStringList{
+            QStringLiteral("Error: 127.0.0.1:%1 did not respond: nothing was sent or received for 1.5 s.")
+                .arg(mute.serverPort())},
+        30000);
     QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
 
     // An idle dialog goes at once.

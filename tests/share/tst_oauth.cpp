@@ -160,6 +160,21 @@ void TestOAuth::baseString_data()
     QTest::newRow("encoded items are encoded once more")
         << "http://api.example.test/v?title=My%20clip%21" << int(OAuth::POST)
         << "POST&http%3A%2F%2Fapi.example.test%2Fv&" + oauth + "%26title%3DMy%2520clip%2521";
+    // RFC 5849 3.4.1.3: query items are decoded (as a form: "+" is a space) and encoded again,
+    // then sorted by name and by value; the expected strings were computed with Python's
+    // urllib, the way a verifying service computes them.
+    QTest::newRow("raw !*'() and +") << "http://api.example.test/v?title=it's+(a)+*clip*!" << int(OAuth::GET)
+                                     << "GET&http%3A%2F%2Fapi.example.test%2Fv&" + oauth +
+                                            "%26title%3Dit%2527s%2520%2528a%2529%2520%252Aclip%252A%2521";
+    QTest::newRow("sorted by name, then by value")
+        << "http://api.example.test/v?a-b=1&a=2&x=b&x=a" << int(OAuth::GET)
+        << "GET&http%3A%2F%2Fapi.example.test%2Fv&a%3D2%26a-b%3D1%26" + oauth + "%26x%3Da%26x%3Db";
+    QTest::newRow("the protocol's own example query")
+        << "http://api.example.test/v?b5=%3D%253D&a3=a&c%40=&a2=r%20b" << int(OAuth::GET)
+        << "GET&http%3A%2F%2Fapi.example.test%2Fv&a2%3Dr%2520b%26a3%3Da%26b5%3D%253D%25253D%26c%2540%3D%26" +
+               oauth;
+    QTest::newRow("UTF-8") << "http://api.example.test/v?name=%E2%9C%93" << int(OAuth::GET)
+                           << "GET&http%3A%2F%2Fapi.example.test%2Fv&name%3D%25E2%259C%2593%26" + oauth;
     QTest::newRow("usual port left out") << "https://api.example.test:443/v" << int(OAuth::PUT)
                                          << "PUT&https%3A%2F%2Fapi.example.test%2Fv&" + oauth;
     QTest::newRow("other port signed") << "http://127.0.0.1:8080/v?" << int(OAuth::DELETE)
@@ -211,6 +226,19 @@ void TestOAuth::parseTokens_data()
     QTest::newRow("secret missing") << QByteArray("oauth_token=abc") << QByteArray("abc") << QByteArray();
     QTest::newRow("error page") << QByteArray("oauth_problem=signature_invalid") << QByteArray()
                                 << QByteArray();
+    // Whatever a reply holds comes out percent-encoded: nothing of it can end the
+    // Authorization header or one of its quoted values.
+    QTest::newRow("line break and a header") << QByteArray("oauth_token=a\r\nX-Evil: 1&oauth_token_secret=s")
+                                             << QByteArray("a%0D%0AX-Evil%3A%201") << QByteArray("s");
+    QTest::newRow("encoded line break") << QByteArray("oauth_token=a%0D%0Ab&oauth_token_secret=s")
+                                        << QByteArray("a%0D%0Ab") << QByteArray("s");
+    QTest::newRow("quotes and commas") << QByteArray("oauth_token=a\",oauth_x=\"y&oauth_token_secret=\"")
+                                       << QByteArray("a%22%2Coauth_x%3D%22y") << QByteArray("%22");
+    QTest::newRow("NUL") << (QByteArray("oauth_token=a") + '\0' + "b&oauth_token_secret=s")
+                         << QByteArray("a%00b") << QByteArray("s");
+    QTest::newRow("plus is a space, lower-case escapes")
+        << QByteArray("oauth_token=a+b%2fc&oauth_token_secret=s") << QByteArray("a%20b%2Fc")
+        << QByteArray("s");
 }
 
 void TestOAuth::parseTokens()
@@ -226,6 +254,14 @@ void TestOAuth::parseTokens()
     QCOMPARE(oauth.oauthToken(), token);
     QCOMPARE(oauth.oauthTokenSecret(), secret);
     QCOMPARE(oauth.property("oauthToken").toByteArray(), token);
+
+    // The header carries its seven parameters and nothing else, each value in quotes of its own.
+    const QByteArray header =
+        oauth.authorizationHeader(QUrl(QStringLiteral("https://api.example.test/v")), OAuth::GET);
+    for (const char c : header)
+        QVERIFY2(c >= 0x20 && c < 0x7f, header.constData());
+    QCOMPARE(header.count('"'), token.isEmpty() ? 12 : 14);
+    QCOMPARE(header.count(','), token.isEmpty() ? 5 : 6);
 }
 
 void TestOAuth::twoCallsInOneSecond()

@@ -2,7 +2,9 @@
 // service settings, MySpace's addresses, the Twitter relay's body and verdicts, YouTube's
 // sign-in, Atom entry, body and headers.
 
+#include "share/multipart.h"
 #include "share/myspacerequests.h"
+#include "share/oauth.h"
 #include "share/replywait.h"
 #include "share/servicesettings.h"
 #include "share/twitterrequests.h"
@@ -12,6 +14,8 @@
 #include "testutils.h"
 
 #include <QDomDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -29,7 +33,13 @@ private slots:
     void mySpaceUploadAddress_data();
     void mySpaceUploadAddress();
     void mySpaceUploadRequest();
+    void mySpaceReplies_data();
     void mySpaceReplies();
+    void mySpaceReplyForms();
+    void hostileFileNames_data();
+    void hostileFileNames();
+    void signatureChecksOutAtTheService_data();
+    void signatureChecksOutAtTheService();
     void twitterBody();
     void relayVerdict_data();
     void relayVerdict();
@@ -170,7 +180,104 @@ void TestShareRequests::mySpaceUploadRequest()
     QCOMPARE(request.rawHeader("Content-Length"), QByteArray("1234"));
 }
 
+void TestShareRequests::hostileFileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("type");
+
+    QTest::newRow("header in the suffix")
+        << "clip.mp4\r\nX-Evil: 1" << QByteArray("application/octet-stream");
+    QTest::newRow("quote and CR LF in the name") << "a\"\r\nX-Evil: 1\r\n.mov" << QByteArray("video/mov");
+    QTest::newRow("unknown suffix") << "clip.exe" << QByteArray("application/octet-stream");
+    QTest::newRow("no suffix") << "clip" << QByteArray("application/octet-stream");
+    QTest::newRow("capitals") << "CLIP.MP4" << QByteArray("video/mp4");
+}
+
+void TestShareRequests::hostileFileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, type);
+
+    // MySpace: the type of the request itself.
+    const QNetworkRequest request = ::mySpaceUploadRequest(QUrl(QStringLiteral("https://api.example.test/v")),
+                                                           "OAuth x", "/v/" + name, 1);
+    QCOMPARE(request.rawHeader("Content-Type"), type);
+    QCOMPARE(mediaTypeForFile(name), type);
+
+    // Twitter: the media part's head holds exactly its two lines, whatever the name.
+    const QByteArray body =
+        twitterUploadBody("/v/" + name, "x", QStringLiteral("me\r\nX: 1"), QStringLiteral("pw"));
+    const QByteArray delimiter = "\r\n--" + twitterBoundary();
+    QCOMPARE(body.count(delimiter.mid(2)), 4);
+    const QByteArray head = body.mid(0, body.indexOf("\r\n\r\n"));
+    QCOMPARE(head.count("\r\n"), 2);
+    QVERIFY(head.endsWith("\r\nContent-Type: " + type));
+    // The user name's line break is gone: no line of the body starts a part of its own.
+    QVERIFY(body.contains("name=\"username\"\r\n\r\nmeX: 1\r\n"));
+}
+
+void TestShareRequests::signatureChecksOutAtTheService_data()
+{
+    QTest::addColumn<QString>("query");
+
+    QTest::newRow("sub-delimiters as they stand") << "title=it's+(a)+*clip*!&x=1";
+    QTest::newRow("names sorted by name, then value") << "a-b=1&a=2&x=b&x=a";
+    QTest::newRow("encoded items") << "b5=%3D%253D&a3=a&c%40=&a2=r%20b";
+}
+
+void TestShareRequests::signatureChecksOutAtTheService()
+{
+    QFETCH(QString, query);
+
+    // The stand-in verifies the signature the way a service does (RFC 5849 3.4).
+    HttpTestServer server;
+    QVERIFY(server.isRunning());
+    server.expectOAuth(QStringLiteral("ck"), QStringLiteral("c&s"), QJsonObject{{"tok en", "s+cret"}});
+    server.route(QStringLiteral("GET"), QStringLiteral("/v"), 200, "ok");
+    OAuth oauth;
+    oauth.setConsumer("ck", "c&s");
+    oauth.parseTokens("oauth_token=tok+en&oauth_token_secret=s%2Bcret");
+    QUrl address = server.address();
+    address.setPath(QStringLiteral("/v"));
+    address.setQuery(query);
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    request.setRawHeader("Authorization", oauth.authorizationHeader(address, OAuth::GET));
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QVERIFY(waitForReply(reply.get(), 10000));
+    const QJsonObject check = server.request(1).value("oauth").toObject();
+    QVERIFY2(check.value("valid").toBool(), qPrintable(check.value("baseString").toString()));
+}
+
+void TestShareRequests::mySpaceReplies_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<QString>("id");
+
+    // Only a whole number within 64 bits is an id; converting anything else is undefined.
+    QTest::newRow("ordinary") << QByteArray("123456789012") << "123456789012";
+    QTest::newRow("negative") << QByteArray("-42") << "-42";
+    QTest::newRow("2^53") << QByteArray("9007199254740992") << "9007199254740992";
+    QTest::newRow("just below 2^63") << QByteArray("9223372036854774784") << "9223372036854774784";
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << "";
+    QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << "-9223372036854775808";
+    QTest::newRow("1.23e34") << QByteArray("1.23e34") << "";
+    QTest::newRow("-1e19") << QByteArray("-1e19") << "";
+    QTest::newRow("1e308") << QByteArray("1e308") << "";
+    QTest::newRow("fraction") << QByteArray("12.5") << "";
+}
+
 void TestShareRequests::mySpaceReplies()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(QString, id);
+    QCOMPARE(mySpaceUserId("{\"userId\": " + number + "}"), id);
+    QCOMPARE(
+        mySpaceAlbumIds("{\"entry\": [{\"album\": {\"id\": " + number + "}}, {\"album\": {\"id\": 7}}]}"),
+        id.isEmpty() ? QStringList{QStringLiteral("7")} : (QStringList{id, QStringLiteral("7")}));
+}
+
+void TestShareRequests::mySpaceReplyForms()
 {
     QCOMPARE(mySpaceUserId(R"({"userId": 123456789012, "mood": "happy"})"), QStringLiteral("123456789012"));
     QCOMPARE(mySpaceUserId(R"({"userId": "abc"})"), QStringLiteral("abc"));
@@ -289,6 +396,13 @@ void TestShareRequests::clientLoginToken_data()
     QTest::newRow("CR LF") << QByteArray("SID=s\r\nAuth=tok\r\n") << QByteArray("tok");
     QTest::newRow("empty reply") << QByteArray("") << QByteArray();
     QTest::newRow("no equals sign") << QByteArray("SID=s\nwelcome\n") << QByteArray();
+    // The token goes into the Authorization header: a value that could end or extend that
+    // header is no token.
+    QTest::newRow("inner CR") << QByteArray("SID=s\nAuth=abc\rX-Evil: 1\n") << QByteArray();
+    QTest::newRow("space") << QByteArray("Auth=ab cd\n") << QByteArray();
+    QTest::newRow("quote") << QByteArray("Auth=ab\"cd\n") << QByteArray();
+    QTest::newRow("NUL") << (QByteArray("Auth=ab") + '\0' + "cd\n") << QByteArray();
+    QTest::newRow("token68 characters") << QByteArray("Auth=aZ09-._~+/\n") << QByteArray("aZ09-._~+/");
 }
 
 void TestShareRequests::clientLoginToken()
@@ -376,6 +490,13 @@ void TestShareRequests::youTubeBodyAndHeaders()
                                    "4321"};
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(request.rawHeader(names.at(i)), values.at(i));
+
+    // A token or key from a tampered settings file never ends its header line.
+    const QNetworkRequest tampered =
+        youTubeUploadRequest(QUrl(QStringLiteral("https://uploads.example.test")), "T0\r\nX-Evil: 1",
+                             "Dev\nKey", QStringLiteral("clip.avi"), 1);
+    QCOMPARE(tampered.rawHeader("Authorization"), QByteArray("GoogleLogin auth="));
+    QCOMPARE(tampered.rawHeader("X-GData-Key"), QByteArray("key="));
 }
 
 void TestShareRequests::youTubeSlug_data()

@@ -9,6 +9,7 @@
 #include "shell/mainwindow.h"
 
 #include "core/appfolders.h"
+#include "core/messageboxes.h"
 #include "core/platform.h"
 #include "library/xmlparser.h"
 
@@ -19,7 +20,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +64,8 @@ private slots:
     void openingPausesAndClosingResumes();
     void waitingDialogIsKept_data();
     void waitingDialogIsKept();
+    void dialogsOpenOverTheWindow_data();
+    void dialogsOpenOverTheWindow();
     void uploadsTheCurrentVideo_data();
     void uploadsTheCurrentVideo();
 
@@ -156,12 +161,12 @@ void TestShareWindow::openingPausesAndClosingResumes()
     QCOMPARE(dialog->uploadList(), QStringList{window->currentVideo()});
     // The video pauses on its frame ...
     QVERIFY(!window->isPlaying());
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\n"));
 
     // ... and plays on when the dialog closes.
     dialog->close();
     QVERIFY(window->isPlaying());
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\npause\n"));
 
     // MySpace and Twitter start afresh at each opening; YouTube's dialog is kept.
     QPointer<CShareWidget> again = open(service);
@@ -220,6 +225,53 @@ void TestShareWindow::waitingDialogIsKept()
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
     QCOMPARE(server->requestCount(), 1);
     QVERIFY(third->isVisible());
+}
+
+void TestShareWindow::dialogsOpenOverTheWindow_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("MySpace") << "MySpace";
+    QTest::newRow("Twitter") << "Twitter";
+    QTest::newRow("YouTube") << "YouTube";
+}
+
+// A dialog opens over the middle of the main window, wherever that stands, and its messages
+// over the dialog, not at the screen's edge or middle.
+void TestShareWindow::dialogsOpenOverTheWindow()
+{
+    QFETCH(QString, service);
+    window->move(40, 30);
+    QTRY_COMPARE(window->pos(), QPoint(40, 30));
+    const QPoint middle = window->frameGeometry().center();
+    QPointer<CShareWidget> dialog = open(service);
+    QVERIFY(dialog && dialog->isVisible());
+    // Over the window's middle, unless the screen's edge holds it back (the test's screen is
+    // narrower than the window).
+    const QRect frame = dialog->frameGeometry();
+    const QRect screen = dialog->screen()->availableGeometry();
+    QVERIFY(screen.contains(frame));
+    QVERIFY(qAbs(frame.center().y() - middle.y()) <= 2);
+    QVERIFY2(qAbs(frame.center().x() - middle.x()) <= 2 || frame.right() == screen.right(),
+             qPrintable(QStringLiteral("dialog at %1,%2, window's middle at %3,%4")
+                            .arg(frame.center().x())
+                            .arg(frame.center().y())
+                            .arg(middle.x())
+                            .arg(middle.y())));
+
+    // The user works in the dialog.
+    QApplication::setActiveWindow(dialog);
+    QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+    QPoint boxMiddle;
+    QTimer::singleShot(0, this, [&boxMiddle] {
+        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        boxMiddle = box->frameGeometry().center();
+        box->buttons().first()->click();
+    });
+    showNotice(QStringLiteral("Something about this upload"));
+    QVERIFY2((boxMiddle - dialog->frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("message at %1,%2").arg(boxMiddle.x()).arg(boxMiddle.y())));
+    dialog->close();
 }
 
 void TestShareWindow::uploadsTheCurrentVideo_data()

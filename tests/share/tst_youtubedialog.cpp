@@ -132,7 +132,7 @@ void TestYouTubeDialog::form()
              QStringLiteral(
                  "  Note: Youtube limits video length. Video length can not exceed 15 minutes.          \n"
                  "  It is recommended that users publish videos in the 3 -5 minutes range."));
-    QCOMPARE(control<QLabel>(&dialog, "label_4")->text(), QStringLiteral("Descrption :"));
+    QCOMPARE(control<QLabel>(&dialog, "label_4")->text(), QStringLiteral("Description:"));
     QCOMPARE(line(&dialog, "titleLEdit")->placeholderText(), QStringLiteral("required"));
     QCOMPARE(line(&dialog, "tagLEdit")->placeholderText(), QStringLiteral("Optional"));
     QVERIFY(line(&dialog, "unameLEdit")->placeholderText().contains(QLatin1Char('@')));

@@ -37,7 +37,7 @@ namespace {
 
 const QRgb viewBackground = qRgb(12, 12, 12);
 const QRgb toolbarBackground = qRgb(137, 137, 137);
-const QString mainTitle = QStringLiteral("Ferravel Video Vizodiz");
+const QString mainTitle = QStringLiteral("Orvantis");
 const QString typedText = QStringLiteral("Orvantis 30");
 
 // Runs a tool to its end and returns what it printed; empty when it failed or took too long.
@@ -339,7 +339,12 @@ void TestDesktopSession::initTestCase()
     switchOffGettingStartedGuide();
     // A wide clip where the import dialog starts, the user's Pictures folder.
     clip = home->path() + QStringLiteral("/Pictures/holiday.avi");
-    QVERIFY(makeTestClip(clip, 4, QSize(320, 180)));
+    // One colour throughout, so that every frame of it is the same picture: a still taken at
+    // any moment can be compared with one taken at another.
+    QVERIFY(makeTestClip(clip, 4, QSize(320, 180),
+                         {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                          QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2")},
+                         QStringLiteral("color=c=0x6080c0")));
 
     openbox.start(QStringLiteral("openbox"), {});
     QVERIFY(openbox.waitForStarted());
@@ -602,6 +607,36 @@ void TestDesktopSession::firstSession()
 
     // The album tile shows its thumbnail.
     QTRY_VERIFY_WITH_TIMEOUT(colourShare(selectedTileThumbnail(grabScreen(), panels)) > 0.3, 10000);
+
+    // The watermarks stay after the export, ready for another, and after Stop (Ctrl+S).
+    const auto bothShown = [&](const QImage &shown) {
+        return changedBox(bareFrame, shown, upperLeft).width() > 50 &&
+               changedBox(bareFrame, shown, lowerRight) == textBox;
+    };
+    watchPreview(2, bothShown);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+    keys({QStringLiteral("ctrl+s")});
+    QTest::qWait(800);
+    watchPreview(2, bothShown);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The studio dies. At its next start it offers the watermarks back, onto their video.
+    studio.kill();
+    studio.waitForFinished();
+    startStudio();
+    QVERIFY2(!awaitWindow(mainTitle).isEmpty(), "the main window did not come back");
+    QTRY_VERIFY_WITH_TIMEOUT((view = findView(grabScreen())).size() == QSize(500, 420), 10000);
+    // The question is a second window of that title.
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^%1$").arg(mainTitle)})
+                                     .split('\n')
+                                     .size() == 2,
+                             15000);
+    keepShot(QStringLiteral("recovery-question"), mainRect + titleBars);
+    keys({QStringLiteral("Return")});
+    QTRY_VERIFY_WITH_TIMEOUT(previewOnTop(screen = grabScreen()) && bothShown(viewOf(screen)), 20000);
+    keepShot(QStringLiteral("recovered"), mainRect + titleBars);
     qInfo("session took %lld ms", session.elapsed());
 }
 

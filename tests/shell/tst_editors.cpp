@@ -22,10 +22,13 @@
 #include "watermark/imagewatermarkdlg.h"
 #include "watermark/textwatermarkdlg.h"
 #include "watermark/watermarklabel.h"
+#include "watermark/watermarkproject.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -83,10 +86,11 @@ private slots:
     void stopBeforeTheEditorOpens();
     void removingWatermarks();
     void stopKeepsTheList();
+    void recoveryProjectFollowsTheWatermarks();
 
 private:
     template <typename T> T *child(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
-    QByteArray slaveInput() const { return readAll(home->path() + QStringLiteral("/slave-input")); }
+    QByteArray slaveInput() const { return slaveCommands(home->path() + QStringLiteral("/slave-input")); }
     Ui::TextWatermarkDlg *text() const { return window->textEditor()->form(); }
     Ui::ImageWatermarkDlg *image() const { return window->imageEditor()->form(); }
     void openText();
@@ -514,7 +518,17 @@ void TestEditors::addAndDeletePictures()
     image()->imageCategoryCombo->setCurrentIndex(5);
     QCOMPARE(window->galleryThumbnails().size(), 1);
     QTest::mouseClick(window->galleryThumbnails().first(), Qt::LeftButton);
-    image()->deleteBtn->click();
+    // It asks first; No keeps the picture.
+    {
+        ModalWatcher no(QMessageBox::No);
+        image()->deleteBtn->click();
+        QCOMPARE(no.texts, QStringList{QStringLiteral("Delete the picture \"only.png\" from the gallery?")});
+    }
+    QVERIFY(QFileInfo::exists(categoryFolder(5) + QStringLiteral("/only.png")));
+    {
+        ModalWatcher yes(QMessageBox::Yes);
+        image()->deleteBtn->click();
+    }
     QVERIFY(!QFileInfo::exists(categoryFolder(5) + QStringLiteral("/only.png")));
     QCOMPARE(image()->imageCategoryCombo->currentIndex(), 0);
     QCOMPARE(window->galleryThumbnails().size(), 13);
@@ -689,7 +703,10 @@ void TestEditors::pictureGoneWhileEditing()
     QTest::mouseClick(window->watermarkRows().first()->link(), Qt::LeftButton);
     image()->imageCategoryCombo->setCurrentIndex(9);
     QTest::mouseClick(window->galleryThumbnails().first(), Qt::LeftButton);
-    image()->deleteBtn->click();
+    {
+        ModalWatcher yes(QMessageBox::Yes);
+        image()->deleteBtn->click();
+    }
     QVERIFY(!QFileInfo::exists(picture));
     QCOMPARE(watermark->sourcePath(), picture);
     QVERIFY(!watermark->image().isNull());
@@ -767,6 +784,41 @@ void TestEditors::stopKeepsTheList()
     QVERIFY(preview->appliedWatermarks().isEmpty());
     QVERIFY(window->watermarkRows().isEmpty());
     QVERIFY(!child<QPushButton>("exportBtn")->isEnabled());
+}
+
+// What is applied is on the disk after every change, for a start after a crash; a project
+// whose video has gone is kept where the user finds it.
+void TestEditors::recoveryProjectFollowsTheWatermarks()
+{
+    const QString recovery = recoveryProjectPath();
+    QVERIFY(!QFileInfo::exists(recovery));
+    QVERIFY(applyText(QStringLiteral("Kept"), text()->txtP1));
+    const QJsonObject kept = QJsonDocument::fromJson(readAll(recovery)).object();
+    QCOMPARE(kept.value(QStringLiteral("video")).toString(), window->currentVideo());
+    WatermarkProject project;
+    QVERIFY(readProjectDocument(readAll(recovery), recovery, project).ok);
+    QCOMPARE(project.watermarks.size(), 1);
+    QCOMPARE(project.watermarks.first().text, QStringLiteral("Kept"));
+    {
+        ModalWatcher yes(QMessageBox::Yes);
+        child<QAction>("actionRemove_all_watermarks")->trigger();
+    }
+    QVERIFY(!QFileInfo::exists(recovery));
+
+    // Its video gone from the library: the next start tells where the design waits.
+    window.reset();
+    QJsonObject orphan = kept;
+    orphan.insert(QStringLiteral("video"), home->path() + QStringLiteral("/gone.avi"));
+    QVERIFY(writeFile(recovery, QJsonDocument(orphan).toJson()));
+    window = std::make_unique<MainWindow>();
+    ModalWatcher told;
+    window->initMainWindow();
+    QTRY_COMPARE(told.texts.size(), 1);
+    QVERIFY2(told.texts.first().contains(QStringLiteral("gone.avi")), qPrintable(told.texts.first()));
+    const QString keptFor = home->path() + QStringLiteral("/Recovered watermarks.wlt");
+    QVERIFY(QFileInfo::exists(keptFor));
+    QVERIFY(!QFileInfo::exists(recovery));
+    QVERIFY(readProjectDocument(readAll(keptFor), keptFor, project).ok);
 }
 
 QTEST_MAIN(TestEditors)

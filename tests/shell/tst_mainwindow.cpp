@@ -1,13 +1,14 @@
+#include "core/appfolders.h"
+#include "core/clinklable.h"
 #include "library/clibrarylabel.h"
-#include "shell/caboutwidget.h"
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
-#include "media/cexportimages.h"
-#include "core/appfolders.h"
-#include "shell/mainwindow.h"
 #include "libraryfixture.h"
+#include "media/cexportimages.h"
+#include "share/ctwitter.h"
+#include "shell/caboutwidget.h"
+#include "shell/mainwindow.h"
 #include "testutils.h"
-#include "core/clinklable.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/watermarklabel.h"
 
@@ -46,6 +47,7 @@ private slots:
     void windowAndToolbar();
     void menuEntries_data();
     void menuEntries();
+    void twitterShortcut();
     void emptyLibraryDisablesControls();
     void tilesShowTheirVideos();
     void lateThumbnailIsShown();
@@ -91,7 +93,7 @@ void TestMainWindow::cleanup()
 void TestMainWindow::windowAndToolbar()
 {
     MainWindow window;
-    QCOMPARE(window.windowTitle(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvantis"));
     QCOMPARE(window.minimumSize(), QSize(1023, 678));
     QCOMPARE(window.maximumSize(), QSize(1023, 678));
     QCOMPARE(window.objectName(), QStringLiteral("this"));
@@ -120,7 +122,8 @@ void TestMainWindow::windowAndToolbar()
         QVERIFY(pictures.last().endsWith(QStringLiteral("_disabled_32x32.png")));
         QVERIFY(QImage(pictures.last()) != QImage(pictures.first()));
     }
-    QCOMPARE(window.findChild<QPushButton *>("webCamBtn")->toolTip(), QStringLiteral("Kestrelview"));
+    QCOMPARE(window.findChild<QPushButton *>("webCamBtn")->toolTip(),
+             QStringLiteral("Record a clip with the webcam"));
     QCOMPARE(window.findChild<QPushButton *>("exportBtn")->toolTip(), QStringLiteral("Process"));
     QCOMPARE(bareText(window.findChild<QLabel *>("label_12")), QStringLiteral("Share"));
     QCOMPARE(window.findChild<QWidget *>("viewWdgt")->size(), QSize(500, 420));
@@ -159,6 +162,10 @@ void TestMainWindow::menuEntries_data()
     QTest::newRow("Delete All Library") << "menuEdit" << "actionDelete_All_Library" << "Delete All Library" << "";
     QTest::newRow("Delete Selected Album") << "menuEdit" << "actionDelete_Selected_Album" << "Delete Selected Album" << "";
     QTest::newRow("Delete All Album") << "menuEdit" << "actionDelete_All_Album" << "Delete All Album" << "";
+    QTest::newRow("Remove all watermarks") << "menuEdit"
+                                           << "actionRemove_all_watermarks"
+                                           << "Remove all watermarks"
+                                           << "";
     QTest::newRow("Image Watermark") << "menuWatermark" << "actionImage_Watermark" << "Image Watermark" << "Ctrl+Shift+I";
     QTest::newRow("Text Watermark") << "menuWatermark" << "actionText_Watermark" << "Text Watermark" << "Ctrl+Shift+T";
     QTest::newRow("Quick Start Guide") << "menuHelp" << "actionQuick_Start_Guide" << "Quick Start Guide" << "";
@@ -192,6 +199,20 @@ void TestMainWindow::menuEntries()
     QCOMPARE(titles, order);
 }
 
+// Ctrl+T is in no menu: the window itself carries it, and it opens the Twitter window.
+void TestMainWindow::twitterShortcut()
+{
+    QVERIFY(!addLibraryClip(clip, QStringLiteral("Untitled"), QStringLiteral("post.avi")).isEmpty());
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!window.currentVideo().isEmpty());
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+    QTRY_VERIFY(window.twitterDialogWidget() && window.twitterDialogWidget()->isVisible());
+    window.twitterDialogWidget()->close();
+}
+
 void TestMainWindow::emptyLibraryDisablesControls()
 {
     MainWindow window;
@@ -205,7 +226,7 @@ void TestMainWindow::emptyLibraryDisablesControls()
     // Export with nothing selected says so instead of opening.
     ModalWatcher watcher;
     window.on_exportBtn_clicked();
-    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Please select video to porcess")});
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Please select a video to process")});
 }
 
 void TestMainWindow::tilesShowTheirVideos()

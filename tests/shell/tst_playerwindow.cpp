@@ -75,6 +75,7 @@ private slots:
     void pauseLeavesTheFrame();
     void commandsReachTheSlave();
     void grooveClickSeeks();
+    void clockFollowsThePlayer();
     void grooveValue_data();
     void grooveValue();
     void exportDialogPausesAndGuardsDoubleClick();
@@ -199,39 +200,38 @@ void TestPlayerWindow::commandsReachTheSlave()
     QByteArray sent = "screenshot 0\npause\n";
     child<QPushButton>("pauseBtn")->click();
     QVERIFY(!window->isPlaying());
-    QTRY_COMPARE(readAll(input), sent);
+    QTRY_COMPARE(slaveCommands(input), sent);
     // A sharing dialog closing while paused resumes, with nothing but "pause" ...
     window->updatePlayStatus();
     sent += "pause\n";
-    QTRY_COMPARE(readAll(input), sent);
+    QTRY_COMPARE(slaveCommands(input), sent);
     QVERIFY(window->isPlaying());
     // ... and sends nothing while playing.
     window->updatePlayStatus();
     QVERIFY(window->isPlaying());
 
-    // Space is the Pause action; a seek while paused leaves mplayer's pause, and the clock
-    // goes with it.
+    // Space is the Pause action; a seek while paused keeps the pause (on the new frame), and
+    // the clock shows the second sought.
     child<QAction>("actionPause")->trigger();
     auto *slider = child<QSlider>("videoSlider");
     slider->setValue(4);
     window->on_videoSlider_sliderReleased();
     QCOMPARE(child<QLabel>("playTimeLbl")->text(), QStringLiteral("00:00:04"));
     QCOMPARE(window->elapsed(), 4);
-    QVERIFY(window->isPlaying());
-    sent += "screenshot 0\npause\nseek 4 2\n";
-    QTRY_COMPARE(readAll(input), sent);
+    QVERIFY(!window->isPlaying());
+    sent += "screenshot 0\npause\npausing_keep_force screenshot 0\npausing seek 4 2\n";
+    QTRY_COMPARE(slaveCommands(input), sent);
 
     // Resuming through Play sends only "pause".
-    child<QAction>("actionPause")->trigger();
     child<QAction>("actionPlay")->trigger();
     QVERIFY(window->isPlaying());
-    sent += "screenshot 0\npause\npause\n";
-    QTRY_COMPARE(readAll(input), sent);
+    sent += "pause\n";
+    QTRY_COMPARE(slaveCommands(input), sent);
 
     child<QPushButton>("stopBtn")->click();
     QVERIFY(!window->player());
     QTRY_VERIFY_WITH_TIMEOUT(player.isNull(), 5000);
-    QCOMPARE(readAll(input), sent + "quit\r\n");
+    QCOMPARE(slaveCommands(input), sent + "quit\r\n");
     QCOMPARE(slider->value(), 0);
     QCOMPARE(child<QLabel>("playTimeLbl")->text(), QStringLiteral("00:00:00"));
     QCOMPARE(window->elapsed(), 0);
@@ -264,12 +264,52 @@ void TestPlayerWindow::grooveClickSeeks()
     QVERIFY2(second >= 4 && second <= 5, qPrintable(QString::number(second)));
     QCOMPARE(window->elapsed(), second);
     QCOMPARE(child<QLabel>("playTimeLbl")->text(), elapsedText(second));
-    QTRY_COMPARE(readAll(input), QByteArray("seek ") + QByteArray::number(second) + " 2\n");
+    QTRY_COMPARE(slaveCommands(input), QByteArray("seek ") + QByteArray::number(second) + " 2\n");
 
     // A click back near the start seeks back.
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 8, slider->height() / 2));
     QVERIFY(slider->value() < second);
-    QTRY_VERIFY(readAll(input).endsWith(QByteArray("seek ") + QByteArray::number(slider->value()) + " 2\n"));
+    QTRY_VERIFY(
+        slaveCommands(input).endsWith(QByteArray("seek ") + QByteArray::number(slider->value()) + " 2\n"));
+}
+
+// The clock shows where mplayer is: a 6 s video plays from 0:00 to 0:05 and, looped, starts
+// again at 0:00 (a clock of its own showed 0:06 for a second while the video had begun again,
+// and drifted further with each loop). A seek while paused keeps the pause, on the new frame.
+void TestPlayerWindow::clockFollowsThePlayer()
+{
+    auto *label = child<QLabel>("playTimeLbl");
+    auto *view = child<QWidget>("viewWdgt");
+    child<QPushButton>("playBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(label->text() == QStringLiteral("00:00:04"), 10000);
+    QStringList shown;
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 4000) {
+        QTest::qWait(100);
+        if (shown.isEmpty() || shown.last() != label->text())
+            shown << label->text();
+    }
+    QVERIFY2(!shown.contains(QStringLiteral("00:00:06")), qPrintable(shown.join(QLatin1Char(' '))));
+    QVERIFY2(shown.contains(QStringLiteral("00:00:05")) && shown.contains(QStringLiteral("00:00:00")),
+             qPrintable(shown.join(QLatin1Char(' '))));
+
+    child<QPushButton>("pauseBtn")->click();
+    QTest::qWait(500);
+    const QImage paused = screenOf(view);
+    auto *slider = child<QSlider>("videoSlider");
+    slider->setValue(slider->value() > 3 ? 1 : 4);
+    window->on_videoSlider_sliderReleased();
+    QVERIFY(!window->isPlaying());
+    // The new frame shows, and stays: the video does not run on.
+    QTRY_VERIFY_WITH_TIMEOUT(screenOf(view) != paused, 5000);
+    QTest::qWait(300);
+    const QImage sought = screenOf(view);
+    QTest::qWait(1200);
+    QCOMPARE(screenOf(view), sought);
+    QCOMPARE(label->text(), elapsedText(slider->value()));
+    // That frame is the still an editor opened now draws on.
+    QTRY_COMPARE(QDir(snapshotFolderPath()).entryList(QDir::Files).size(), 1);
 }
 
 void TestPlayerWindow::grooveValue_data()
@@ -310,7 +350,7 @@ void TestPlayerWindow::exportDialogPausesAndGuardsDoubleClick()
 
     QTimer::singleShot(0, window.get(), [this] { window->exportDialogWidget()->reject(); });
     window->on_exportBtn_clicked();
-    QTRY_COMPARE(readAll(input), QByteArray("screenshot 0\npause\n"));
+    QTRY_COMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\n"));
     QVERIFY(!window->isPlaying());
     // Watermark editing comes back with the still-loaded video.
     QVERIFY(child<QPushButton>("txtWMBtn")->isEnabled());
@@ -320,7 +360,7 @@ void TestPlayerWindow::exportDialogPausesAndGuardsDoubleClick()
     QTest::mouseDClick(second, Qt::LeftButton, {}, QPoint(20, 60));
     QCOMPARE(window->player(), player);
     QCOMPARE(player->state(), QProcess::Running);
-    QCOMPARE(readAll(input), QByteArray("screenshot 0\npause\n"));
+    QCOMPARE(slaveCommands(input), QByteArray("screenshot 0\npause\n"));
 }
 
 void TestPlayerWindow::playerEndingByItselfFreesControls()

@@ -25,6 +25,7 @@ private slots:
     void commandLineFiles_data();
     void commandLineFiles();
     void videosOnTheCommandLineAreImported();
+    void onlyOneProductName();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -35,7 +36,7 @@ void TestStartup::constructionLaysOutTheDataFolder()
     QByteArray first;
     {
         MainWindow window;
-        QCOMPARE(window.windowTitle(), QStringLiteral("Ferravel Video Vizodiz"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Orvantis"));
         QCOMPARE(window.size(), QSize(1023, 678));
         QVERIFY(window.startupProblems().isEmpty());
         first = readAll(libraryFilePath());
@@ -170,6 +171,23 @@ void TestStartup::videosOnTheCommandLineAreImported()
     // Copied, never moved.
     QVERIFY(QFileInfo(work + QStringLiteral("/first clip.avi")).isFile());
     QVERIFY(QFileInfo(work + QStringLiteral("/more/second.avi")).isFile());
+}
+
+// Every text the programs can show is in them: none may carry the name of another product.
+void TestStartup::onlyOneProductName()
+{
+    const QString folder = QFileInfo(QStringLiteral(ORVANTIS_PROGRAM)).absolutePath();
+    for (const char *program : {"Orvantis", "WebCam", "orvantis-burn"}) {
+        const QByteArray bytes = readAll(folder + QStringLiteral("/") + QLatin1String(program));
+        QVERIFY2(!bytes.isEmpty(), program);
+        for (const char *old : {"Ferravel", "FERRAVEL", "Vizodiz"}) {
+            // Texts are kept as UTF-8 (forms) or UTF-16 (string literals in the code).
+            const QString name = QLatin1String(old);
+            const QByteArray utf16(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+            QVERIFY2(!bytes.contains(old) && !bytes.contains(utf16),
+                     qPrintable(QStringLiteral("%1 holds \"%2\"").arg(QLatin1String(program), name)));
+        }
+    }
 }
 
 QTEST_MAIN(TestStartup)

@@ -25,8 +25,8 @@ const QStringList stepPictures{
 };
 
 const QString darkStyleSheet = QStringLiteral(
-    "QWidget#this {\n background-color: rgb(76, 76, 76);\n}\nQRadioButton {\n color: gray;\n}\n\n"
-    "QCheckBox { \n color: gray;\n}\n\nQGroupBox { \n color: gray;\n}\n");
+    "QWidget#this {\n background-color: rgb(76, 76, 76);\n}\nQRadioButton {\n color: #ebebeb;\n}\n\n"
+    "QCheckBox { \n color: #ebebeb;\n}\n\nQGroupBox { \n color: #ebebeb;\n}\n");
 
 template <typename T> T *child(QWidget &parent, const char *name)
 {
@@ -347,13 +347,13 @@ void TestStartWindows::aboutShowsNameVersionAndNotice()
     QCOMPARE(titleBarHints(about), Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     QCOMPARE(about.objectName(), QStringLiteral("this"));
     QCOMPARE(about.styleSheet(), darkStyleSheet);
-    QCOMPARE(about.windowTitle(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(about.windowTitle(), QStringLiteral("Orvantis"));
     QCOMPARE(about.minimumSize(), QSize(380, 158));
     QCOMPARE(about.maximumSize(), QSize(380, 158));
 
     auto *name = child<QLabel>(about, "lblApp");
     QVERIFY(name);
-    QCOMPARE(name->text(), QStringLiteral("Ferravel Video Vizodiz"));
+    QCOMPARE(name->text(), QStringLiteral("Orvantis"));
     QCOMPARE(name->font().pointSize(), 11);
     QCOMPARE(child<QLabel>(about, "lblBuildDate")->text(), QStringLiteral("Version : " ORVANTIS_VERSION));
 

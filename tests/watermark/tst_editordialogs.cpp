@@ -385,8 +385,9 @@ void TestEditorDialogs::colourSwatch()
     QVERIFY(swatch.autoFillBackground());
     QCOMPARE(swatch.palette().color(QPalette::Window), QColor(Qt::black));
 
+    // The dialog opens on the colour shown.
     QTest::mouseClick(&swatch, Qt::LeftButton);
-    QCOMPARE(offered, QColor(Qt::green));
+    QCOMPARE(offered, QColor(Qt::black));
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().first().value<QColor>(), answer);
     QCOMPARE(swatch.palette().color(QPalette::Window), answer);
@@ -397,9 +398,11 @@ void TestEditorDialogs::colourSwatch()
     QCOMPARE(told.size(), 1);
     QCOMPARE(swatch.palette().color(QPalette::Window), QColor(200, 30, 40));
 
-    // Shown, not told.
+    // Shown, not told; the next choice starts from it.
     swatch.showColor(Qt::blue);
     QCOMPARE(swatch.palette().color(QPalette::Window), QColor(Qt::blue));
+    QTest::mouseClick(&swatch, Qt::LeftButton);
+    QCOMPARE(offered, QColor(Qt::blue));
     QCOMPARE(told.size(), 1);
 }
 
@@ -512,7 +515,7 @@ void TestEditorDialogs::textRow()
     CWatermarkListWidget row(0, watermark, nullptr);
     QCOMPARE(row.size(), QSize(240, 60));
     QCOMPARE(row.link()->text(), QStringLiteral("Hello"));
-    QVERIFY(row.link()->findChild<QLabel *>()->text().contains(QStringLiteral("darkBlue")));
+    QVERIFY(row.link()->findChild<QLabel *>()->text().contains(QStringLiteral("#96c8ff")));
     // Its font's family and its size.
     QCOMPARE(row.type()->text(), QStringLiteral("Liberation Serif"));
     QCOMPARE(row.sizeText()->text(), QStringLiteral("24 pt"));

@@ -2,6 +2,7 @@
 
 #include "core/childprocess.h"
 #include "core/platform.h"
+#include "core/videolimits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -122,11 +123,14 @@ QString sizeText(qint64 bytes)
 
 QString lengthText(double seconds)
 {
-    constexpr double dayMs = 24.0 * 60 * 60 * 1000;
+    constexpr double daySeconds = 24.0 * 60 * 60;
+    constexpr double dayMs = daySeconds * 1000;
     if (!std::isfinite(seconds))
         seconds = 0;
-    // Wrapped here rather than by QTime, so that no length can overflow the integer.
-    double ms = std::fmod(std::round(seconds * 1000), dayMs);
+    // Wrapped here rather than by QTime, so that no length can overflow the integer: whole
+    // days go first (a length of 1e306 s times 1000 would be no number at all), then the
+    // rounding to milliseconds may reach a whole day once more.
+    double ms = std::fmod(std::round(std::fmod(seconds, daySeconds) * 1000), dayMs);
     if (ms < 0)
         ms += dayMs;
     return QTime(0, 0).addMSecs(qint64(ms)).toString(Qt::TextDate);
@@ -160,6 +164,13 @@ QString identifyValue(const QByteArray &line, const char *key)
     return QString::fromLocal8Bit(line.mid(equals + 1)).trimmed();
 }
 
+int identifySide(const QString &value)
+{
+    bool number = false;
+    const qint64 side = value.toLongLong(&number);
+    return number && isVideoSide(side) ? int(side) : 0;
+}
+
 bool IdentifyParser::feed(const QByteArray &chunk)
 {
     const QList<QByteArray> whole = lines.feed(chunk);
@@ -190,10 +201,8 @@ QSize identifyFrameSize(const QString &video)
 {
     IdentifyParser identify;
     readIdentify(QFileInfo(video).absoluteFilePath(), identify);
-    bool wide = false;
-    bool high = false;
-    const QSize size(identify.width().toInt(&wide), identify.height().toInt(&high));
-    return wide && high && !size.isEmpty() ? size : QSize();
+    const QSize size(identifySide(identify.width()), identifySide(identify.height()));
+    return size.isEmpty() ? QSize() : size;
 }
 
 void probeVideo(const QString &path, QStringList &result)
@@ -211,7 +220,9 @@ void probeVideo(const QString &path, QStringList &result)
 
     IdentifyParser identify;
     readIdentify(videoPath, identify);
-    if (identify.width().isEmpty() || identify.height().isEmpty())
+    const int width = identifySide(identify.width());
+    const int height = identifySide(identify.height());
+    if (width == 0 || height == 0)
         return;
     // Only once the file is known to hold a picture: a file the caller refuses (and removes)
     // must not get a thumbnail written after it has gone.
@@ -219,6 +230,6 @@ void probeVideo(const QString &path, QStringList &result)
         startThumbnail(videoPath, thumb);
 
     result << video.fileName().trimmed() << thumb.trimmed() << sizeText(video.size()).trimmed()
-           << (identify.width() + QStringLiteral("x") + identify.height()).trimmed()
+           << QStringLiteral("%1x%2").arg(width).arg(height)
            << lengthText(identify.length().toDouble()).trimmed();
 }

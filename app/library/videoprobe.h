@@ -68,6 +68,10 @@ private:
 // name or title holding a key's name is never taken for that key.
 QString identifyValue(const QByteArray &line, const char *key);
 
+// A frame width or height as an identify line gives it: the whole number, when a video can
+// have a side of that length; 0 (not known) for anything else.
+int identifySide(const QString &value);
+
 // Collects width, height and length from mplayer's identify output. The values go by the
 // order in which their lines come: the first is the width, the second the height, the
 // third the length in seconds.
@@ -100,7 +104,7 @@ QSize identifyFrameSize(const QString &video);
 // Probes a video entering the library or album. Appends its file name, thumbnail path, size
 // text, "WIDTHxHEIGHT" and length text to `result`; leaves `result` as it was when the file
 // is missing or empty, when its thumbnail exists already (it was probed before), or when
-// mplayer reports no picture size; only a file with a picture size gets a thumbnail. The
-// thumbnail is written in the background and may appear after this returns. Blocks for at
-// most about 1.5 s, usually far less.
+// mplayer reports no picture size a video can have; only a file with a picture size gets a
+// thumbnail. The thumbnail is written in the background and may appear after this returns.
+// Blocks for at most about 1.5 s, usually far less.
 void probeVideo(const QString &path, QStringList &result);

@@ -63,15 +63,17 @@ void VideoSizeProbe::slotStoreVideoInfo()
 
 void VideoSizeProbe::storeLine(const QByteArray &line, bool &stored)
 {
+    // A side no video can have is stored as not known, never taken as it is: a loaded
+    // project is drawn for this size.
     QString value = identifyValue(line, "ID_VIDEO_WIDTH");
     if (!value.isNull()) {
-        videoWidth = value.toInt();
+        videoWidth = identifySide(value);
         stored = true;
         return;
     }
     value = identifyValue(line, "ID_VIDEO_HEIGHT");
     if (!value.isNull()) {
-        videoHeight = value.toInt();
+        videoHeight = identifySide(value);
         stored = true;
     }
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringConverter>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -119,6 +120,69 @@ QString escaped(const QString &value)
         }
     }
     return result;
+}
+
+Outcome otherEncoding()
+{
+    return Outcome::failure(
+        QStringLiteral("The library file \"%1\" is not written in UTF-8, so it cannot be changed without "
+                       "damaging it. It has been left as it is.")
+            .arg(shownPath()));
+}
+
+// Whether `bytes` are UTF-8 as the reader decodes them, character for character: no overlong
+// forms, no surrogates, nothing beyond U+10FFFF, and no NUL (with it the reader guesses UTF-16).
+bool strictUtf8(const QByteArray &bytes)
+{
+    const auto *byte = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const uchar lead = byte[i];
+        if (lead < 0x80) {
+            if (lead == 0)
+                return false;
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        if (size - i < length || byte[i + 1] < low || byte[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k) {
+            if (byte[i + k] < 0x80 || byte[i + k] > 0xbf)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Changes are spliced into the bytes at offsets counted from the reader's, which counts the
+// characters it decoded: the two agree only for a document in UTF-8 throughout. Any other
+// (declared ISO-8859-1, say, or bytes that are no UTF-8) would be cut in the wrong places.
+bool splicable(const QByteArray &text)
+{
+    if (!strictUtf8(text))
+        return false;
+    QXmlStreamReader declaration(text);
+    declaration.readNext();
+    const QString encoding = declaration.documentEncoding().toString();
+    return encoding.isEmpty() ||
+           QStringConverter::encodingForName(encoding.toLatin1().constData()) == QStringConverter::Utf8;
 }
 
 // The reader counts its way through the text in UTF-16 units; changes are made to the UTF-8
@@ -329,6 +393,9 @@ struct ListEvent
 // `listKind`. Fails, without telling anything more, at the first thing no library holds.
 Outcome walkLists(const QByteArray &text, int listKind, const std::function<void(const ListEvent &)> &visit)
 {
+    // A document that cannot be spliced is still read through, so that a damaged or foreign
+    // one is reported as such.
+    const bool exact = splicable(text);
     QXmlStreamReader reader(text);
     LibraryScanner scan(reader);
     ByteOffsets offsets(text);
@@ -341,7 +408,9 @@ Outcome walkLists(const QByteArray &text, int listKind, const std::function<void
         if (event == LibraryScanner::Foreign)
             return foreignFile();
         if (event == LibraryScanner::End)
-            return Outcome::success();
+            return exact ? Outcome::success() : otherEncoding();
+        if (!exact)
+            continue;
         if (event == LibraryScanner::ListStart) {
             inMatchingList = matchesKind(scan.attributes(), listKind);
             listTagEnd = offsets.at(scan.tagEnd());

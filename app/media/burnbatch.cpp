@@ -307,7 +307,8 @@ void BurnBatch::startBurn(int index)
         run.progress.feed(said);
         if (run.facts.seconds <= 0 || run.progress.writtenSeconds() < 0)
             return;
-        const int percent = qBound(0, int(100 * run.progress.writtenSeconds() / run.facts.seconds), 100);
+        // Bounded before it becomes an integer: ffmpeg may report any time.
+        const int percent = int(qBound(0.0, 100 * run.progress.writtenSeconds() / run.facts.seconds, 100.0));
         if (percent != run.percent) {
             run.percent = percent;
             emit jobProgress(index, percent);
@@ -380,7 +381,7 @@ void BurnBatch::burnEnded(int index, int exitCode, bool crashed)
     finish(index, true, QString());
 }
 
-void BurnBatch::finish(int index, bool succeeded, const QString &reason)
+void BurnBatch::finish(int index, bool succeeded, QString reason)
 {
     const auto found = runs.find(index);
     if (found == runs.end())

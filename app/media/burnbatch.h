@@ -82,7 +82,8 @@ private:
     // for it: the burn has then been restarted with the right overlays, or has failed.
     bool sizeHolds(int index, const QByteArray &said);
     void burnEnded(int index, int exitCode, bool crashed);
-    void finish(int index, bool succeeded, const QString &reason);
+    // `reason` is a copy: a caller may pass the failure held by the very run this ends.
+    void finish(int index, bool succeeded, QString reason);
     QProcess *startFfmpeg(int index, const QStringList &arguments);
     OverlaySet overlaysFor(const QSize &frame);
 

@@ -1,11 +1,14 @@
 #include "burncommand.h"
 
+#include "core/videolimits.h"
 #include "watermark/overlayfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cmath>
 
 namespace {
 
@@ -62,8 +65,10 @@ double secondsOf(const QString &text)
     const QRegularExpressionMatch match = clock.match(text);
     if (!match.hasMatch())
         return -1;
-    return match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 +
-           match.captured(3).toDouble();
+    const double seconds = match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 +
+                           match.captured(3).toDouble();
+    // Hours of hundreds of digits are no time: callers turn times into whole percentages.
+    return std::isfinite(seconds) ? seconds : -1;
 }
 
 } // namespace
@@ -150,14 +155,17 @@ VideoFacts parseVideoFacts(const QByteArray &output)
             line.contains(QLatin1String(": Video: "))) {
             const QRegularExpressionMatch match =
                 size.match(line.mid(line.indexOf(QLatin1String(": Video: "))));
-            if (match.hasMatch())
-                facts.frame = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+            // A size no video can have is taken for none: overlays are drawn for it.
+            if (const QSize frame(match.captured(1).toInt(), match.captured(2).toInt());
+                match.hasMatch() && isVideoFrame(frame))
+                facts.frame = frame;
         }
-        // A video meant to be shown turned a quarter reaches the filters turned.
+        // A video meant to be shown turned a quarter reaches the filters turned. Whole turns
+        // go before the rounding: a rotation of 3e10 degrees fits no integer.
         if (const QRegularExpressionMatch match = rotation.match(line);
             match.hasMatch() && !facts.frame.isEmpty()) {
-            const int degrees = qAbs(qRound(match.captured(1).toDouble())) % 180;
-            turned = degrees == 90;
+            const double degrees = std::fmod(std::abs(match.captured(1).toDouble()), 180.0);
+            turned = std::isfinite(degrees) && qRound(degrees) == 90;
         }
     }
     if (turned)
@@ -212,13 +220,15 @@ int BurnProgressParser::feed(const QByteArray &chunk)
 {
     partial += chunk;
     // ffmpeg ends its progress lines with a carriage return and the rest with a line feed.
-    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
-    const QStringList pieces = QString::fromLocal8Bit(partial).split(lineEnd);
-    partial = pieces.last().toLocal8Bit();
-
+    // Lines are cut from the bytes and only whole ones decoded: a character cut between two
+    // reads stays in the partial line as it came.
     int latest = -1;
-    for (int i = 0; i < pieces.size() - 1; ++i) {
-        const QString line = pieces.at(i).trimmed();
+    qsizetype start = 0;
+    for (qsizetype end = 0; end < partial.size(); ++end) {
+        if (partial.at(end) != '\r' && partial.at(end) != '\n')
+            continue;
+        const QString line = QString::fromLocal8Bit(partial.constData() + start, end - start).trimmed();
+        start = end + 1;
         if (line.isEmpty())
             continue;
         tail.append(line);
@@ -231,5 +241,6 @@ int BurnProgressParser::feed(const QByteArray &chunk)
         else if (input < 0 && line.startsWith(QLatin1String("Duration:")))
             input = secondsOf(timeText(line, QStringLiteral("Duration: ")));
     }
+    partial.remove(0, start);
     return latest;
 }

@@ -4,6 +4,22 @@
 
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <sys/socket.h>
+
+namespace {
+
+// Whether the other end has closed the connection (read to its end, or reset): a recorder that
+// gave up waiting for an answer has, and asks again on a connection of its own.
+bool peerGone(const QTcpSocket &socket)
+{
+    char byte = 0;
+    const ssize_t got = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+} // namespace
+
 CWebcamServer::CWebcamServer(QObject *parent)
     : QObject(parent)
 {
@@ -52,6 +68,14 @@ void CWebcamServer::ReadTcpData()
         return;
     received += socket->readAll();
     if (received.size() > WebcamLink::maxMessageBytes) {
+        dropCurrent();
+        return;
+    }
+    const bool message =
+        received.contains(WebcamLink::doneMessage) || received.contains(WebcamLink::statusMessage);
+    // A message whose sender no longer waits is not acted on: its answer could not reach it,
+    // and the same message comes again (an import twice, or the news of one consumed unheard).
+    if (message && (socket->state() != QAbstractSocket::ConnectedState || peerGone(*socket))) {
         dropCurrent();
         return;
     }

@@ -9,41 +9,66 @@ namespace {
 
 const QStringList pictureFilters{QStringLiteral("*.bmp"), QStringLiteral("*.png"), QStringLiteral("*.jpg")};
 
-// Names compared with their digit runs as numbers and letters without case, so that
-// stamp2 comes before stamp10 in any locale.
+// Where the run of digits starting at `from` ends.
+qsizetype digitsEnd(const QString &name, qsizetype from)
+{
+    while (from < name.size() && name.at(from).isDigit())
+        ++from;
+    return from;
+}
+
+// The run of digits a[i, endA) against b[j, endB) as numbers: -1, 0 or 1. Leading zeros
+// count for nothing, so numbers of any length compare without converting them.
+int compareNumbers(const QString &a, qsizetype i, qsizetype endA, const QString &b, qsizetype j,
+                   qsizetype endB)
+{
+    while (i < endA && a.at(i).digitValue() == 0)
+        ++i;
+    while (j < endB && b.at(j).digitValue() == 0)
+        ++j;
+    if (endA - i != endB - j)
+        return endA - i < endB - j ? -1 : 1;
+    for (; i < endA; ++i, ++j) {
+        const int x = a.at(i).digitValue();
+        const int y = b.at(j).digitValue();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool naturalLess(const QString &a, const QString &b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            qsizetype endA = i;
-            qsizetype endB = j;
-            while (endA < a.size() && a.at(endA).isDigit())
-                ++endA;
-            while (endB < b.size() && b.at(endB).isDigit())
-                ++endB;
-            const qulonglong numberA = a.mid(i, endA - i).toULongLong();
-            const qulonglong numberB = b.mid(j, endB - j).toULongLong();
-            if (numberA != numberB)
-                return numberA < numberB;
+        const bool numberA = a.at(i).isDigit();
+        const bool numberB = b.at(j).isDigit();
+        if (numberA && numberB) {
+            const qsizetype endA = digitsEnd(a, i);
+            const qsizetype endB = digitsEnd(b, j);
+            if (const int order = compareNumbers(a, i, endA, b, j, endB); order != 0)
+                return order < 0;
             i = endA;
             j = endB;
             continue;
         }
-        const QChar x = a.at(i).toCaseFolded();
-        const QChar y = b.at(j).toCaseFolded();
+        // A number stands where its first digit would among the other characters.
+        const char16_t x = numberA ? u'0' : a.at(i).toCaseFolded().unicode();
+        const char16_t y = numberB ? u'0' : b.at(j).toCaseFolded().unicode();
         if (x != y)
             return x < y;
         ++i;
         ++j;
     }
-    if ((a.size() - i) != (b.size() - j))
-        return (a.size() - i) < (b.size() - j);
+    // One is the start of the other (or both read alike): the shorter first, then a fixed
+    // order for names that differ only in case or leading zeros.
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
     return a < b;
 }
-
-} // namespace
 
 QString categoryFolder(int index)
 {

@@ -31,7 +31,15 @@ TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     on_txtP1_clicked();
 }
 
-TextWatermarkDlg::~TextWatermarkDlg() = default;
+TextWatermarkDlg::~TextWatermarkDlg()
+{
+    // The form goes before QDialog's destructor hides the dialog, which takes the focus from
+    // the size box, which then reports its edit as finished: nothing of the form may answer
+    // by then.
+    ui->cmbSize->removeEventFilter(this);
+    for (QObject *control : findChildren<QObject *>())
+        control->disconnect(this);
+}
 
 void TextWatermarkDlg::loadFrom(const CTextWatermark *watermark)
 {

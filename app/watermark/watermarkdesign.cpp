@@ -1,12 +1,19 @@
 #include "watermarkdesign.h"
 
+#include "core/videolimits.h"
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
 int scaled(int value, int to, int from)
 {
-    return from > 0 ? int(std::lround(double(value) * to / from)) : value;
+    if (from <= 0)
+        return value;
+    const double result = std::round(double(value) * to / from);
+    return int(
+        qBound(double(std::numeric_limits<int>::min()), result, double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -21,8 +28,15 @@ WatermarkDesign scaledDesign(const WatermarkDesign &design, const QSize &from, c
     // A text's size on the video already follows the frame's width (its point size is fitted
     // to it); a picture, drawn at its own pixel size, is made to follow it the same way.
     if (!design.isText && !design.picture.isNull() && from.width() != to.width()) {
-        const QSize size(qMax(1, scaled(design.picture.width(), to.width(), from.width())),
-                         qMax(1, scaled(design.picture.height(), to.width(), from.width())));
+        QSize size(qMax(1, scaled(design.picture.width(), to.width(), from.width())),
+                   qMax(1, scaled(design.picture.height(), to.width(), from.width())));
+        // Grown past twice the frame it goes on, a picture only shows a part of itself there.
+        // A design frame of a few pixels (a project from outside) would otherwise grow a small
+        // picture to gigabytes.
+        const QSize largest =
+            (to * 2).boundedTo(QSize(largestVideoSide, largestVideoSide)).expandedTo(QSize(1, 1));
+        if (size.width() > largest.width() || size.height() > largest.height())
+            size = size.scaled(largest, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         result.picture = design.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return result;

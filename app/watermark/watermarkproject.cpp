@@ -1,6 +1,7 @@
 #include "watermarkproject.h"
 
 #include "core/durablefile.h"
+#include "core/videolimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ namespace {
 const QString formatName = QStringLiteral("Orvantis watermark project");
 
 // Far above any real design with a few pictures; reading more would only fill the memory.
-constexpr qint64 largestProject = 256 * 1024 * 1024;
+constexpr qint64 largestProject = qint64(256) * 1024 * 1024;
 constexpr int largestOffset = 100000;
 
 QString shown(const QString &path)
@@ -241,7 +242,8 @@ Outcome readProjectDocument(const QByteArray &document, const QString &fileName,
 
     WatermarkProject read;
     FieldReader frame(fields.child("frame"), QStringLiteral("frame: "));
-    read.frame = QSize(frame.number("width", 1, 32768), frame.number("height", 1, 32768));
+    read.frame =
+        QSize(frame.number("width", 1, largestVideoSide), frame.number("height", 1, largestVideoSide));
     if (const QJsonValue list = top.value(QStringLiteral("watermarks")); !list.isArray())
         fields.fail(QStringLiteral("\"watermarks\" is missing"));
     if (fields.problem() || frame.problem())

@@ -55,5 +55,6 @@ struct MediaType
 };
 
 // A new video format with `subtype` and the frame size, frame rate, pixel aspect ratio and
-// interlace mode of `source`. Fails with MF_E_ATTRIBUTENOTFOUND when `source` lacks one.
+// interlace mode of `source`. Fails with MF_E_ATTRIBUTENOTFOUND when `source` lacks one, and
+// with MF_E_INVALIDMEDIATYPE when its frame size is none a video can have.
 HRESULT cloneVideoType(const MediaType &source, const QByteArray &subtype, MediaType *clone);

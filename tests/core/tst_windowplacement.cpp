@@ -78,7 +78,7 @@ void TestWindowPlacement::keptInsideTheScreen_data()
 {
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<QRect>("kept");
-    const QRect screen(0, 0, 800, 600);
+    // On a screen of 800 x 600.
     QTest::newRow("inside") << QRect(10, 10, 100, 100) << QRect(10, 10, 100, 100);
     QTest::newRow("past the right and bottom") << QRect(750, 550, 100, 100) << QRect(700, 500, 100, 100);
     QTest::newRow("past the left and top") << QRect(-20, -5, 100, 100) << QRect(0, 0, 100, 100);

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <signal.h>
 
@@ -108,6 +109,8 @@ private slots:
     void runnerEndsMplayerItself();
 
     void sizeProbeStoresPictureSize();
+    void sizeProbeRefusesSidesNoVideoHas_data();
+    void sizeProbeRefusesSidesNoVideoHas();
 
 private:
     // A fresh copy of one of the clips made at start, in HOME/`folder`.
@@ -236,6 +239,11 @@ void TestVideoProbe::lengthTextFormat_data()
     QTest::newRow("wraps past 24 h") << 90061.0 << QStringLiteral("01:01:01");
     QTest::newRow("nearest millisecond") << 59.9996 << QStringLiteral("00:01:00");
     QTest::newRow("not a number") << qQNaN() << QStringLiteral("00:00:00");
+    QTest::newRow("infinite") << qInf() << QStringLiteral("00:00:00");
+    // Beyond what times 1000 stays a number: whole days go first.
+    QTest::newRow("1e306 s") << 1e306 << QStringLiteral("09:16:48");
+    QTest::newRow("-1e306 s") << -1e306 << QStringLiteral("14:43:12");
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << QStringLiteral("14:26:08");
 }
 
 void TestVideoProbe::lengthTextFormat()
@@ -446,6 +454,15 @@ void TestVideoProbe::runnerEndsMplayerItself_data()
     QTest::newRow("no length") << QByteArray("ID_VIDEO_WIDTH=720\nID_VIDEO_HEIGHT=576\n") << true
                                << QStringList{"720x576", "00:00:00"} << 1400 << 3000;
     QTest::newRow("silent") << QByteArray() << true << QStringList() << 1400 << 3000;
+    // Sizes no video has would be taken for the frame a loaded project is drawn on.
+    QTest::newRow("wider than a video")
+        << QByteArray("ID_VIDEO_WIDTH=912120\nID_VIDEO_HEIGHT=576\nID_LENGTH=125.5\n") << true
+        << QStringList() << 0 << 1200;
+    QTest::newRow("size that is no number")
+        << QByteArray("ID_VIDEO_WIDTH=wide\nID_VIDEO_HEIGHT=576\nID_LENGTH=125.5\n") << true << QStringList()
+        << 0 << 1200;
+    QTest::newRow("zero height") << QByteArray("ID_VIDEO_WIDTH=720\nID_VIDEO_HEIGHT=0\nID_LENGTH=125.5\n")
+                                 << true << QStringList() << 0 << 1200;
     QTest::newRow("not installed") << QByteArray() << false << QStringList() << 0 << 1200;
 }
 
@@ -515,6 +532,39 @@ void TestVideoProbe::sizeProbeStoresPictureSize()
     QTRY_VERIFY_WITH_TIMEOUT(probe.findChildren<QProcess *>().isEmpty(), 10000);
     QCOMPARE(probe.videoWidth, 320);
     QCOMPARE(probe.videoHeight, 240);
+}
+
+void TestVideoProbe::sizeProbeRefusesSidesNoVideoHas_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QVariantList>("size");
+    QTest::newRow("largest video") << QByteArray("ID_VIDEO_WIDTH=16384\nID_VIDEO_HEIGHT=8640\n")
+                                   << QVariantList{16384, 8640};
+    QTest::newRow("wider than a video")
+        << QByteArray("ID_VIDEO_WIDTH=912120\nID_VIDEO_HEIGHT=480\n") << QVariantList{0, 480};
+    QTest::newRow("past the integers")
+        << QByteArray("ID_VIDEO_WIDTH=640\nID_VIDEO_HEIGHT=4294967776\n") << QVariantList{640, 0};
+    QTest::newRow("negative") << QByteArray("ID_VIDEO_WIDTH=-640\nID_VIDEO_HEIGHT=480\n")
+                              << QVariantList{0, 480};
+}
+
+// A stand-in mplayer prints the size; one no video has is stored as not known (0).
+void TestVideoProbe::sizeProbeRefusesSidesNoVideoHas()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QVariantList, size);
+    QVERIFY(writeFile(stubPath, "#!/bin/sh\nprintf '" + output.replace("\n", "\\n") + "'\n"));
+    QVERIFY(QFile::setPermissions(stubPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    VideoSizeProbe probe;
+    probe.videoWidth = 320;
+    probe.videoHeight = 240;
+    QSignalSpy changed(&probe, &VideoSizeProbe::videoSizeChanged);
+    probe.startSizeProbe(copyClip(QStringLiteral("long.avi"), QStringLiteral("clip.avi")));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.findChildren<QProcess *>().isEmpty(), 10000);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last(), size);
+    QCOMPARE((QVariantList{probe.videoWidth, probe.videoHeight}), size);
 }
 
 QTEST_GUILESS_MAIN(TestVideoProbe)

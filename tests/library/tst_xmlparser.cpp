@@ -111,6 +111,8 @@ private slots:
     void missingOrEmptyFileStartsFresh();
     void foreignDocumentIsNeverWritten_data();
     void foreignDocumentIsNeverWritten();
+    void otherEncodingIsNeverChanged_data();
+    void otherEncodingIsNeverChanged();
     void changesKeepTheTextForm_data();
     void changesKeepTheTextForm();
     void awkwardValuesReadBack_data();
@@ -341,6 +343,52 @@ void TestXmlParser::foreignDocumentIsNeverWritten()
     QVERIFY(parser.libraryItems.isEmpty());
     QCOMPARE(readAll(libraryFilePath()), content);
     QCOMPARE(QDir(home->data()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvantis.xml")});
+}
+
+void TestXmlParser::otherEncodingIsNeverChanged_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("operation");
+
+    // Documents the reader reads well, in encodings whose characters are not the bytes of
+    // UTF-8: a change spliced at UTF-8's offsets would cut them in the wrong places.
+    const QByteArray lists =
+        "  <root name=\"Library\">\n   <child id=\"caf\xe9\" filePath=\"/v/caf\xe9.avi\"/>\n"
+        "   <child id=\"7\" filePath=\"/v/na\xefve.avi\"/>\n  </root>\n  <root name=\"Album\"/>\n";
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + documentText(lists);
+    const QString text =
+        QString::fromLatin1("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + documentText(lists));
+    QByteArray utf16 = QByteArray::fromRawData(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        utf16.prepend("\xff\xfe");
+    else
+        utf16.prepend("\xfe\xff");
+    for (const char *operation : {"add", "remove", "update"}) {
+        QTest::addRow("ISO-8859-1, %s", operation) << latin1 << QString::fromLatin1(operation);
+        QTest::addRow("UTF-16, %s", operation) << utf16 << QString::fromLatin1(operation);
+    }
+}
+
+// The document is refused for changes, byte for byte as it was, and still reads.
+void TestXmlParser::otherEncodingIsNeverChanged()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, operation);
+    QVERIFY(writeFile(libraryFilePath(), content));
+
+    XMLParser parser;
+    const QString id = operation == QLatin1String("add") ? QStringLiteral("new") : QStringLiteral("7");
+    const Outcome outcome = change(parser, operation, id, LibraryList);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.contains(QStringLiteral("not written in UTF-8")), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(libraryFilePath()), qPrintable(outcome.message));
+    QCOMPARE(readAll(libraryFilePath()), content);
+
+    QVERIFY(parser.readList(LibraryList).ok);
+    QCOMPARE(parser.libraryItems.size(), 2);
+    QCOMPARE(parser.libraryItems.at(0).value(QStringLiteral("id")), QStringLiteral("caf\u00e9"));
+    QCOMPARE(parser.libraryItems.at(1).value(QStringLiteral("filePath")),
+             QStringLiteral("/v/na\u00efve.avi"));
 }
 
 void TestXmlParser::changesKeepTheTextForm_data()

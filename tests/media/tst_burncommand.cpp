@@ -15,6 +15,7 @@ private slots:
     void progressLine_data();
     void progressLine();
     void progressAcrossChunks();
+    void progressKeepsCharactersCutBetweenReads();
     void runProgress_data();
     void runProgress();
     void cropBox_data();
@@ -124,6 +125,19 @@ void TestBurnCommand::progressAcrossChunks()
     QVERIFY(parser.lastLines().size() <= 12);
 }
 
+// A character of ffmpeg's output may be cut between two reads; the reason shown for a failure
+// still reads as ffmpeg wrote it.
+void TestBurnCommand::progressKeepsCharactersCutBetweenReads()
+{
+    const QByteArray said = "[movie @ 0x1] caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac: No such file\n";
+    for (qsizetype cut = 1; cut < said.size(); ++cut) {
+        BurnProgressParser parser;
+        parser.feed(said.left(cut));
+        parser.feed(said.mid(cut));
+        QCOMPARE(parser.lastLines(), QStringList{QString::fromUtf8(said).trimmed()});
+    }
+}
+
 void TestBurnCommand::runProgress_data()
 {
     QTest::addColumn<double>("written");
@@ -230,6 +244,21 @@ void TestBurnCommand::videoFacts_data()
                                        "[avi @ 0x55d546c22880] Format avi detected only with low score of 1\n"
                                        "junk.avi: Invalid data found when processing input\n")
                                 << QSize() << -1.0;
+    // Numbers no video has, from a damaged or crafted file.
+    QTest::newRow("turned past any integer")
+        << QByteArray("  Duration: 00:00:10.01, start: 0.000000, bitrate: 17000 kb/s\n"
+                      "  Stream #0:0: Video: h264 (High), yuv420p, 1920x1080, 29.97 fps\n"
+                      "    Side data:\n      displaymatrix: rotation of -29999999970.00 degrees\n")
+        << QSize(1080, 1920) << 10.01;
+    QTest::newRow("wider than a video")
+        << QByteArray("  Duration: 00:00:02.00, start: 0.000000, bitrate: 370 kb/s\n"
+                      "  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), rgb24, 912120x4, 25 fps\n")
+        << QSize() << 2.0;
+    QTest::newRow("hours beyond any number")
+        << QByteArray("  Duration: " + QByteArray(400, '9') +
+                      ":00:00.00, start: 0.000000\n"
+                      "  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps\n")
+        << QSize(320, 240) << -1.0;
     QTest::newRow("sound only") << QByteArray("  Duration: N/A, bitrate: N/A\n"
                                               "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s\n")
                                 << QSize() << -1.0;

@@ -65,6 +65,8 @@ private slots:
     void answers_data();
     void answers();
     void newerConnectionIsAnswered();
+    void messageOfAGoneSenderIsNotActedOn_data();
+    void messageOfAGoneSenderIsNotActedOn();
     void listensOnLoopbackOnly();
     void takenPortIsTold();
 
@@ -182,6 +184,47 @@ void TestWebcamLink::newerConnectionIsAnswered()
     QVERIFY(secondClosed.wait(5000));
     QCOMPARE(second.readAll(), QByteArray("wait"));
     QCOMPARE(first.readAll(), QByteArray());
+}
+
+void TestWebcamLink::messageOfAGoneSenderIsNotActedOn_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("done") << QByteArray("done");
+    QTest::newRow("status") << QByteArray("status");
+}
+
+// A recorder that waited in vain (the studio was busy) has closed its connection and asks
+// again: acting on the message it left would import the clip twice, or use up the news of an
+// import that nobody hears.
+void TestWebcamLink::messageOfAGoneSenderIsNotActedOn()
+{
+    QFETCH(QByteArray, message);
+    CWebcamServer server;
+    QVERIFY(server.startWebcamServer(0).ok);
+    int asked = 0;
+    server.setImportFinishedQuery([&] {
+        ++asked;
+        return true;
+    });
+    QSignalSpy done(&server, &CWebcamServer::recordingDone);
+    QSignalSpy ok(&server, &CWebcamServer::importAcknowledged);
+
+    // The studio's thread runs no events until the recorder has sent and gone.
+    QTcpSocket gone;
+    gone.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(gone.waitForConnected(5000));
+    gone.write(message);
+    QVERIFY(gone.waitForBytesWritten(5000));
+    gone.close();
+    QTest::qWait(300);
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(ok.size(), 0);
+    QCOMPARE(asked, 0);
+
+    // The same message from a recorder that waits is acted on and answered.
+    QCOMPARE(talk(server.serverPort(), message).reply,
+             message == "done" ? QByteArray("Thanks") : QByteArray("ok"));
+    QCOMPARE(done.size() + ok.size(), 1);
 }
 
 void TestWebcamLink::listensOnLoopbackOnly()

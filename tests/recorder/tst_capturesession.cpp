@@ -43,6 +43,8 @@ private slots:
     void record_data();
     void record();
     void recordWhileRecording();
+    void cameraSizeNoVideoHas_data();
+    void cameraSizeNoVideoHas();
     void eventsReachTheWindow();
     void newEngineClearsTheState();
 
@@ -263,6 +265,32 @@ void TestCaptureSession::recordWhileRecording()
     QCOMPARE(hex(other.startRecord(folder.filePath(QStringLiteral("three.mp4")))),
              hex(MF_E_ATTRIBUTENOTFOUND));
     QVERIFY(!other.isRecording());
+}
+
+void TestCaptureSession::cameraSizeNoVideoHas_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("result");
+    // A driver's width of 2^31 and more reads as a negative one.
+    QTest::newRow("negative width") << QSize(-2147483008, 480) << hex(MF_E_INVALIDMEDIATYPE);
+    QTest::newRow("negative height") << QSize(640, -1) << hex(MF_E_INVALIDMEDIATYPE);
+    QTest::newRow("no width") << QSize(0, 480) << hex(MF_E_INVALIDMEDIATYPE);
+    QTest::newRow("wider than a video") << QSize(912120, 480) << hex(MF_E_INVALIDMEDIATYPE);
+    QTest::newRow("largest video") << QSize(16384, 16384) << hex(S_OK);
+}
+
+// A size no frame can have is refused for the recording as for the preview, never handed on.
+void TestCaptureSession::cameraSizeNoVideoHas()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, result);
+    FakeCapture camera;
+    camera.camera.frameSize = size;
+    CaptureSession session(camera, &window, 42);
+    QCOMPARE(session.initialize(), S_OK);
+    QCOMPARE(hex(session.startPreview()), result);
+    QCOMPARE(hex(session.startRecord(folder.filePath(QStringLiteral("size.mp4")))), result);
+    QCOMPARE(session.isRecording(), result == hex(S_OK));
 }
 
 void TestCaptureSession::eventsReachTheWindow()

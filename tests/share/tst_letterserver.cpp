@@ -130,12 +130,14 @@ void TestLetterServer::delivers()
              QJsonArray{QStringLiteral("SIZE=%1").arg(letter.messageContent().size() + 2)});
 
     QCOMPARE(message.value("subject").toString(), QStringLiteral("Видео: my clip ✓"));
-    QCOMPARE(message.value("from").toArray(), QJsonArray{pair(QStringLiteral("Zoë Sender"), login)});
-    QCOMPARE(message.value("replyTo").toArray(), QJsonArray{pair(QStringLiteral("Zoë Sender"), login)});
+    // A list of one pair: braces around a lone QJsonArray would copy it instead (clang does).
+    const QJsonArray sender{QJsonValue(pair(QStringLiteral("Zoë Sender"), login))};
+    QCOMPARE(message.value("from").toArray(), sender);
+    QCOMPARE(message.value("replyTo").toArray(), sender);
     QCOMPARE(message.value("to").toArray(),
              (QJsonArray{pair("Ann Lee", "ann@example.test"), pair("", "bob@example.test")}));
     const QJsonArray headers = message.value("headers").toArray();
-    for (const QJsonValue &header : headers)
+    for (const QJsonValue header : headers)
         QVERIFY2(header.toString().compare(QLatin1String("Bcc"), Qt::CaseInsensitive) != 0, "a Bcc header");
     QVERIFY(!server.rawMessage(1).contains("hidden@example.test"));
     QVERIFY(!message.value("date").isNull());

@@ -616,9 +616,10 @@ void TestMailDialog::studioMailsTheCurrentVideo()
     const QJsonObject message = server.message(1);
     QVERIFY(message.value("tls").toBool());
     QCOMPARE(message.value("subject").toString(), QStringLiteral("Мой клип"));
+    // A list of one pair: braces around a lone QJsonArray would copy it instead (clang does).
     QCOMPARE(message.value("from").toArray(),
-             (QJsonArray{QJsonArray{QStringLiteral("Zoë"), "me@example.test"}}));
-    QCOMPARE(message.value("to").toArray(), (QJsonArray{QJsonArray{"Ann Lee", "ann@example.test"}}));
+             (QJsonArray{QJsonValue(QJsonArray{QStringLiteral("Zoë"), "me@example.test"})}));
+    QCOMPARE(message.value("to").toArray(), (QJsonArray{QJsonValue(QJsonArray{"Ann Lee", "ann@example.test"})}));
     QCOMPARE(message.value("rcptTos").toArray(), (QJsonArray{"ann@example.test", "hidden@example.test"}));
     QCOMPARE(message.value("text").toString(), QStringLiteral("Have a look.\n"));
     const QJsonObject attachment = message.value("attachments").toArray().at(0).toObject();

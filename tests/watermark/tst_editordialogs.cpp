@@ -77,6 +77,8 @@ private slots:
     void colourSwatch();
     void thumbnailSelection();
     void galleryFolders();
+    void galleryOrder_data();
+    void galleryOrder();
     void xOffsetBound_data();
     void xOffsetBound();
     void textRow();
@@ -452,6 +454,34 @@ void TestEditorDialogs::galleryFolders()
     QCOMPARE(readAll(symbols + QStringLiteral("/stamp3.png")), QByteArray("mine"));
     QVERIFY(!QImage(symbols + QStringLiteral("/stamp12.png")).isNull());
     QVERIFY(QFileInfo(symbols + QStringLiteral("/stamp12.png")).isWritable());
+}
+
+void TestEditorDialogs::galleryOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // Each row in the order the gallery shows it.
+    QTest::newRow("numbers as numbers") << QStringList{"stamp1", "stamp2", "stamp10", "stamp12", "stamps"};
+    QTest::newRow("case and leading zeros")
+        << QStringList{"IMG_0001", "img_1", "IMG_0002", "img_02", "img_10"};
+    // Arabic-Indic three: a digit of another script is a number too, not a zero.
+    QTest::newRow("digits of another script")
+        << QStringList{"img1", QStringLiteral("img\u0663"), "img4", "IMG_0001"};
+    QTest::newRow("beyond 20 digits") << QStringList{"a99999999999999999999", "a100000000000000000000",
+                                                     "a100000000000000000001", "a1000000000000000000000000"};
+    QTest::newRow("a number among other characters") << QStringList{"a", "a!", "a7", "a_", "ab"};
+}
+
+// Sorting needs a strict weak order: every pair in one order only, none before itself.
+void TestEditorDialogs::galleryOrder()
+{
+    QFETCH(QStringList, names);
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(!naturalLess(names.at(i), names.at(i)), qPrintable(names.at(i)));
+        for (int j = i + 1; j < names.size(); ++j) {
+            QVERIFY2(naturalLess(names.at(i), names.at(j)), qPrintable(names.at(i) + " < " + names.at(j)));
+            QVERIFY2(!naturalLess(names.at(j), names.at(i)), qPrintable(names.at(j) + " < " + names.at(i)));
+        }
+    }
 }
 
 void TestEditorDialogs::xOffsetBound_data()

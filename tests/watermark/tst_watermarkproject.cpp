@@ -85,6 +85,14 @@ QByteArray withWatermarkField(const QString &key, const QJsonValue &value, int i
     return QJsonDocument(top).toJson();
 }
 
+QByteArray withFrame(int width, int height)
+{
+    QJsonObject top = documentOf({QSize(640, 480), {textDesign(), imageDesign()}});
+    top.insert(QStringLiteral("frame"),
+               QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
+    return QJsonDocument(top).toJson();
+}
+
 } // namespace
 
 class TestWatermarkProject : public QObject
@@ -100,6 +108,8 @@ private slots:
     void refused();
     void scaledForAnotherFrame_data();
     void scaledForAnotherFrame();
+    void scalingIsBoundedByTheFrame_data();
+    void scalingIsBoundedByTheFrame();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -164,6 +174,10 @@ void TestWatermarkProject::refused_data()
         << withWatermarkField(QStringLiteral("picture"), QString::fromLatin1(QByteArray("hello").toBase64()),
                               1)
         << "watermark 2: its picture cannot be read";
+    QTest::newRow("frame wider than a video")
+        << withFrame(912120, 480) << "frame: \"width\" is missing or not a whole number from 1 to 16384";
+    QTest::newRow("frame higher than a video")
+        << withFrame(640, 16385) << "frame: \"height\" is missing or not a whole number from 1 to 16384";
     QTest::newRow("picture not base64")
         << withWatermarkField(QStringLiteral("picture"), QStringLiteral("%%%"), 1)
         << "watermark 2: its picture cannot be read";
@@ -223,6 +237,38 @@ void TestWatermarkProject::scaledForAnotherFrame()
     QCOMPARE(designs.at(1).style.pointSize, text.style.pointSize);
     // What is saved again is the picture as it came, not a copy scaled for one video.
     QCOMPARE(designs.at(0).pictureData, image.pictureData);
+}
+
+void TestWatermarkProject::scalingIsBoundedByTheFrame_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<QSize>("scaled");
+
+    // A project from outside may claim any frame: from one pixel an 8 x 6 picture would grow
+    // to 15360 x 11520 on a 1080p video (700 MB), 30720 x 23040 on a 4K one.
+    QTest::newRow("one-pixel frame onto 1080p")
+        << QSize(1, 1) << QSize(8, 6) << QSize(1920, 1080) << QSize(2880, 2160);
+    QTest::newRow("tall picture, height-limited")
+        << QSize(2, 100) << QSize(1, 90) << QSize(1000, 500) << QSize(11, 1000);
+    // Real designs are left exactly as they scale, even a picture larger than its frame.
+    QTest::newRow("twice the frame, doubled")
+        << QSize(320, 240) << QSize(640, 480) << QSize(640, 480) << QSize(1280, 960);
+    QTest::newRow("logo onto 4K") << QSize(320, 240) << QSize(64, 48) << QSize(3840, 2160) << QSize(768, 576);
+}
+
+void TestWatermarkProject::scalingIsBoundedByTheFrame()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, to);
+    QFETCH(QSize, scaled);
+
+    WatermarkDesign image = imageDesign();
+    image.picture = QImage(picture, QImage::Format_ARGB32);
+    image.picture.fill(Qt::green);
+    QCOMPARE(scaledDesign(image, from, to).picture.size(), scaled);
 }
 
 QTEST_MAIN(TestWatermarkProject)

@@ -198,6 +198,8 @@ void BurnBatch::prepare(int index)
     const BurnJob &job = jobs.at(index);
     const QFileInfo source(job.source);
     const QFileInfo output(job.output);
+    if (!job.refusal.isEmpty())
+        return ready(index, job.refusal);
     if (!source.isFile())
         return ready(index, QStringLiteral("the file \"%1\" does not exist").arg(shown(job.source)));
     if (output.exists() && output.canonicalFilePath() == source.canonicalFilePath())
@@ -211,7 +213,8 @@ void BurnBatch::prepare(int index)
 
     // The videos of a batch mostly share one size: the size of the video before is taken and
     // checked against what ffmpeg says as the burn starts, which spares a probe per video.
-    if (!lastFrame.isEmpty()) {
+    // Keeping the source's quality needs each video's own streams before its burn starts.
+    if (!lastFrame.isEmpty() && quality == ExportQuality::Fixed) {
         Run &run = *runs.at(index);
         run.guessed = true;
         run.facts.frame = lastFrame;
@@ -298,7 +301,7 @@ void BurnBatch::startBurn(int index)
 
     QProcess *process =
         startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
-                                         run.output.temporaryPath()));
+                                         run.output.temporaryPath(), quality, run.facts));
     connect(process, &QProcess::readyRead, this, [this, index, process] {
         const QByteArray said = process->readAll();
         if (!sizeHolds(index, said))

@@ -21,6 +21,8 @@ struct BurnJob
 {
     QString source;
     QString output;
+    // Why the video cannot be tried at all (its name, say); empty when it can.
+    QString refusal = QString();
 };
 
 // Burns one watermark project into many videos, a given number at a time: for each video
@@ -43,6 +45,8 @@ public:
     void setParallelJobs(int jobs) { parallel = qMax(1, jobs); }
     // Whether an existing output is replaced; otherwise that video fails.
     void setOverwrite(bool on) { overwrite = on; }
+    // Same as source (the default) reads each video's own streams before its burn.
+    void setQuality(ExportQuality choice) { quality = choice; }
 
     void start(const QList<BurnJob> &jobs);
     // No further video starts; those whose turn it is are finished.
@@ -90,6 +94,7 @@ private:
     QList<BurnJob> jobs;
     int parallel = 1;
     bool overwrite = false;
+    ExportQuality quality = ExportQuality::SameAsSource;
     bool running = false;
     bool stopping = false;
     int nextJob = 0;

@@ -66,6 +66,7 @@ struct BurnBatch::Run
     UnfinishedFile output;
     BurnProgressParser progress;
     int percent = -1;
+    bool onHardware = false;
 };
 
 BurnBatch::BurnBatch(const WatermarkProject &project, QObject *parent)
@@ -301,7 +302,8 @@ void BurnBatch::startBurn(int index)
 
     QProcess *process =
         startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
-                                         run.output.temporaryPath(), quality, run.facts));
+                                         run.output.temporaryPath(), quality, run.facts, encoder));
+    run.onHardware = encoder.method != EncoderMethod::Software;
     connect(process, &QProcess::readyRead, this, [this, index, process] {
         const QByteArray said = process->readAll();
         if (!sizeHolds(index, said))
@@ -371,6 +373,18 @@ void BurnBatch::burnEnded(int index, int exitCode, bool crashed)
                       noPicture(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n'))));
     if (crashed)
         return finish(index, false, QStringLiteral("ffmpeg ended unexpectedly"));
+    if (exitCode != 0 && run.onHardware) {
+        // The card's encoder would not open (or broke off): this video and those after it
+        // are encoded in software.
+        if (encoder.method != EncoderMethod::Software)
+            emit notice(QStringLiteral("the %1 encoder failed (%2); encoding in software instead")
+                            .arg(encoderMethodName(encoder.method), lastWord(run.progress.lastLines())));
+        encoder = HardwareEncoder();
+        run.process->deleteLater();
+        run.process = nullptr;
+        run.output.discard();
+        return startBurn(index);
+    }
     if (exitCode != 0)
         return finish(index, false,
                       QStringLiteral("ffmpeg stopped with exit code %1 (%2)")

@@ -439,13 +439,40 @@ QStringList outputOptions(ExportQuality quality, const VideoFacts &source, const
 }
 
 QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output,
-                          ExportQuality quality, const VideoFacts &facts)
+                          ExportQuality quality, const VideoFacts &facts, const HardwareEncoder &encoder)
 {
-    QStringList arguments{QStringLiteral("-i"), source};
-    arguments << outputOptions(quality, facts, source, output);
-    if (!filterGraph.isEmpty())
+    QStringList options = outputOptions(quality, facts, source, output);
+    static const QStringList takesH264{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                       QStringLiteral("mkv"), QStringLiteral("flv")};
+    const bool hardware =
+        encoder.method != EncoderMethod::Software && takesH264.contains(QFileInfo(output).suffix().toLower());
+    EncoderArguments use = hardwareEncoderArguments(hardware ? encoder : HardwareEncoder(), filterGraph);
+    if (hardware) {
+        // The software encoder's own options mean nothing to the card's.
+        static const QStringList softwareOnly{QStringLiteral("-c:v"), QStringLiteral("-pix_fmt"),
+                                              QStringLiteral("-crf"), QStringLiteral("-q:v"),
+                                              QStringLiteral("-bt"),  QStringLiteral("-qmax")};
+        for (qsizetype i = 0; i + 1 < options.size();) {
+            if (softwareOnly.contains(options.at(i)))
+                options.remove(i, 2);
+            else
+                ++i;
+        }
+        options << use.encoder;
+        if (!options.contains(QStringLiteral("-b:v"))) {
+            // A fine constant quality, as -crf 18 is for the software encoder.
+            const QString option = encoder.method == EncoderMethod::Vaapi ? QStringLiteral("-qp")
+                                   : encoder.method == EncoderMethod::Nvenc
+                                       ? QStringLiteral("-cq")
+                                       : QStringLiteral("-global_quality");
+            options << option << QStringLiteral("20");
+        }
+    }
+    QStringList arguments = use.beforeInput + QStringList{QStringLiteral("-i"), source};
+    arguments << options;
+    if (!use.graph.isEmpty())
         arguments << QStringLiteral("-filter_threads") << QStringLiteral("1") << QStringLiteral("-vf")
-                  << filterGraph;
+                  << use.graph;
     arguments << QStringLiteral("-y") << output;
     return arguments;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoderprobe.h"
 #include "watermark/overlayrender.h"
 
 #include <QByteArray>
@@ -107,9 +108,12 @@ enum class ExportQuality { SameAsSource, Fixed };
 QStringList outputOptions(ExportQuality quality, const VideoFacts &source, const QString &sourcePath,
                           const QString &outputPath);
 
-// burnArguments with the options of outputOptions.
+// burnArguments with the options of outputOptions, encoding with `encoder` where the output's
+// format takes H.264 (else in software): its device before the input, the upload at the end
+// of the graph, and a rate or quality of its own in place of the software encoder's options.
 QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output,
-                          ExportQuality quality, const VideoFacts &facts);
+                          ExportQuality quality, const VideoFacts &facts,
+                          const HardwareEncoder &encoder = HardwareEncoder());
 
 // Reads ffmpeg's merged output as it arrives and keeps the latest output size and time it
 // reported and the last lines, for telling the user why a run failed.

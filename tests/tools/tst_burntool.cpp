@@ -176,6 +176,8 @@ void TestBurnTool::exitStatus_data()
         << QStringList{"--project", "$P", "--jobs", "0", "$C"} << 2 << "--jobs takes";
     QTest::newRow("format with a folder")
         << QStringList{"--project", "$P", "--format", "../mp4", "$C"} << 2 << "is not a format's extension";
+    QTest::newRow("unknown encoder") << QStringList{"--project", "$P", "--encoder", "gpu", "$C"} << 2
+                                     << "--encoder takes auto, software, vaapi, nvenc or qsv";
     QTest::newRow("unknown option") << QStringList{"--project", "$P", "--colour", "red", "$C"} << 2
                                     << "Unknown option";
     QTest::newRow("one of two missing")

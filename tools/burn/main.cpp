@@ -2,6 +2,7 @@
 // the studio's own renderer and command builder. See orvantis-burn.1.
 
 #include "core/outcome.h"
+#include "core/platform.h"
 #include "core/unfinishedfile.h"
 #include "media/burnbatch.h"
 #include "media/burncommand.h"
@@ -285,7 +286,13 @@ int main(int argc, char *argv[])
                        "format takes it, its bit rate, pixel format and colours, and all its sound, "
                        "subtitles and chapters. \"fixed\" uses one fine setting per format."),
         QStringLiteral("source|fixed"), QStringLiteral("source"));
-    parser.addOptions({project, format, out, jobs, overwrite, quality, slurm});
+    const QCommandLineOption encoderChoice(
+        QStringLiteral("encoder"),
+        QStringLiteral("How to encode: \"auto\" (the default: a graphics card's encoder when one "
+                       "works, found by a one-frame test of each, else software), \"software\", "
+                       "\"vaapi\", \"nvenc\" or \"qsv\"."),
+        QStringLiteral("auto|software|vaapi|nvenc|qsv"), QStringLiteral("auto"));
+    parser.addOptions({project, format, out, jobs, overwrite, quality, encoderChoice, slurm});
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The videos to watermark."),
                                  QStringLiteral("VIDEO..."));
 
@@ -329,6 +336,11 @@ int main(int argc, char *argv[])
     const ExportQuality kept =
         qualityName == QLatin1String("fixed") ? ExportQuality::Fixed : ExportQuality::SameAsSource;
 
+    const QString wantedEncoder = parser.value(encoderChoice);
+    EncoderMethod named = EncoderMethod::Software;
+    if (wantedEncoder != QLatin1String("auto") && !encoderMethodFromName(wantedEncoder, named))
+        return refuse(QStringLiteral("--encoder takes auto, software, vaapi, nvenc or qsv"));
+
     WatermarkProject design;
     if (const Outcome loaded = loadProject(parser.value(project), design); !loaded) {
         say(loaded.message);
@@ -371,7 +383,8 @@ int main(int argc, char *argv[])
             batch.burnOptions << QStringLiteral("--format") << extension;
         if (parser.isSet(overwrite))
             batch.burnOptions << QStringLiteral("--overwrite");
-        batch.burnOptions << QStringLiteral("--quality") << qualityName;
+        batch.burnOptions << QStringLiteral("--quality") << qualityName << QStringLiteral("--encoder")
+                          << wantedEncoder;
         for (int i = 0; i < videos.size(); ++i) {
             // Each task names its own output, so two videos may not share one.
             if (QFileInfo(outputs.at(i)).completeBaseName() != QFileInfo(sources.at(i)).completeBaseName())
@@ -409,6 +422,24 @@ int main(int argc, char *argv[])
     batch.setParallelJobs(parallel);
     batch.setOverwrite(parser.isSet(overwrite));
     batch.setQuality(kept);
+    // Which of the card's encoders work is only known by trying them, a fraction of a second each.
+    if (wantedEncoder != QLatin1String("software")) {
+        EncoderProbe probe;
+        QEventLoop probing;
+        QList<HardwareEncoder> working;
+        QObject::connect(&probe, &EncoderProbe::finished, &probing, [&](const QList<HardwareEncoder> &found) {
+            working = found;
+            probing.quit();
+        });
+        probe.start(ffmpegProgram());
+        probing.exec();
+        QString why;
+        const HardwareEncoder chosen = chooseEncoder(wantedEncoder, working, &why);
+        if (!why.isEmpty())
+            say(why);
+        batch.setEncoder(chosen);
+    }
+    QObject::connect(&batch, &BurnBatch::notice, [](const QString &text) { say(text); });
 
     const int total = int(list.size());
     int done = 0;

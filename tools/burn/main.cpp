@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -422,8 +423,14 @@ int main(int argc, char *argv[])
     batch.setParallelJobs(parallel);
     batch.setOverwrite(parser.isSet(overwrite));
     batch.setQuality(kept);
-    // Which of the card's encoders work is only known by trying them, a fraction of a second each.
-    if (wantedEncoder != QLatin1String("software")) {
+    // Which of the card's encoders work is only known by trying them, a fraction of a second
+    // each; worth it only where an output's format takes the card's H.264.
+    static const QStringList takesH264{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                       QStringLiteral("mkv"), QStringLiteral("flv")};
+    const bool anyH264 = std::any_of(outputs.cbegin(), outputs.cend(), [](const QString &output) {
+        return takesH264.contains(QFileInfo(output).suffix().toLower());
+    });
+    if (wantedEncoder != QLatin1String("software") && anyH264) {
         EncoderProbe probe;
         QEventLoop probing;
         QList<HardwareEncoder> working;

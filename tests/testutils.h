@@ -178,7 +178,7 @@ inline bool makeTestClip(const QString &path, double seconds, const QSize &size 
 // A video as a phone or camera leaves it, `seconds` long: a busy picture (so that an encoder
 // needs the bit rate it is given) at 30 frames a second with BT.709 colour tags. An .mp4 gets
 // H.264 at 500 kbit/s, two AAC sound tracks, a subtitle track and two chapters; an .avi MPEG-4
-// Part 2 at a fixed quantiser, as cameras write it, and MP3 sound.
+// Visual (Xvid's kind) at a fixed quantiser, as cameras write it, and MP3 sound.
 inline bool makeRichClip(const QString &path, double seconds = 3)
 {
     const QString folder = QFileInfo(path).absolutePath();

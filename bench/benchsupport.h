@@ -57,9 +57,10 @@ inline double childrenCpuSeconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs a tool to its end and times it; a tool that fails ends the benchmark with what it said.
+// Runs a tool to its end and times it; a tool that fails ends the benchmark with what it said,
+// unless its exit code does not matter (ffmpeg reading a video without writing one ends with 1).
 inline RunTime timedRun(const QString &program, const QStringList &arguments,
-                        const QString &workingDirectory = QString())
+                        const QString &workingDirectory = QString(), bool anyExitCode = false)
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
@@ -70,7 +71,7 @@ inline RunTime timedRun(const QString &program, const QStringList &arguments,
     process.start(program, arguments);
     process.waitForFinished(-1);
     const RunTime taken{timer.nsecsElapsed() / 1e9, childrenCpuSeconds() - cpuBefore};
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (process.exitStatus() != QProcess::NormalExit || (process.exitCode() != 0 && !anyExitCode)) {
         std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program),
                      process.readAll().right(2000).constData());
         std::exit(1);

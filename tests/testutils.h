@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -170,6 +173,94 @@ inline bool makeTestClip(const QString &path, double seconds, const QSize &size 
         duration};
     arguments << codecOptions << path;
     return !runTool(QStringLiteral("ffmpeg"), arguments).isNull() && QFileInfo(path).size() > 0;
+}
+
+// A video as a phone or camera leaves it, `seconds` long: a busy picture (so that an encoder
+// needs the bit rate it is given) at 30 frames a second with BT.709 colour tags. An .mp4 gets
+// H.264 at 500 kbit/s, two AAC sound tracks, a subtitle track and two chapters; an .avi MPEG-4
+// Visual (Xvid's kind) at a fixed quantiser, as cameras write it, and MP3 sound.
+inline bool makeRichClip(const QString &path, double seconds = 3)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    const QString subtitles = folder + QStringLiteral("/rich-subtitles.srt");
+    const QString chapters = folder + QStringLiteral("/rich-chapters.txt");
+    QFile srt(subtitles);
+    if (!srt.open(QIODevice::WriteOnly) ||
+        srt.write("1\n00:00:00,000 --> 00:00:01,000\nfirst\n\n2\n00:00:01,500 --> 00:00:02,500\nsecond\n") <
+            0)
+        return false;
+    srt.close();
+    QFile meta(chapters);
+    if (!meta.open(QIODevice::WriteOnly) ||
+        meta.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=Two\n") < 0)
+        return false;
+    meta.close();
+    const QString duration = QString::number(seconds);
+    const bool mp4 = path.endsWith(QLatin1String(".mp4"));
+    QStringList arguments{
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=320x240:rate=30,noise=alls=%1:allf=t").arg(mp4 ? 30 : 10),
+        QStringLiteral("-f"),
+        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:sample_rate=44100")};
+    if (mp4)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=660:sample_rate=48000") << QStringLiteral("-i")
+                  << subtitles << QStringLiteral("-i") << chapters << QStringLiteral("-map")
+                  << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a")
+                  << QStringLiteral("-map") << QStringLiteral("2:a") << QStringLiteral("-map")
+                  << QStringLiteral("3:s") << QStringLiteral("-map_chapters") << QStringLiteral("4")
+                  << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-b:v")
+                  << QStringLiteral("500k") << QStringLiteral("-c:a") << QStringLiteral("aac")
+                  << QStringLiteral("-c:s") << QStringLiteral("mov_text");
+    else
+        arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
+                  << QStringLiteral("5") << QStringLiteral("-c:a") << QStringLiteral("libmp3lame");
+    arguments << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-color_range")
+              << QStringLiteral("tv") << QStringLiteral("-colorspace") << QStringLiteral("bt709")
+              << QStringLiteral("-color_primaries") << QStringLiteral("bt709") << QStringLiteral("-color_trc")
+              << QStringLiteral("bt709") << QStringLiteral("-t") << duration << path;
+    return !runTool(QStringLiteral("ffmpeg"), arguments).isNull() && QFileInfo(path).size() > 0;
+}
+
+// What ffprobe says of a video's streams and chapters: "streams" (each with codec_type,
+// codec_name, bit_rate, r_frame_rate, pix_fmt and the colour fields) and "chapters".
+inline QJsonObject probeVideo(const QString &video)
+{
+    return QJsonDocument::fromJson(
+               runTool(
+                   QStringLiteral("ffprobe"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                    QStringLiteral("stream=codec_type,codec_name,bit_rate,r_frame_rate,pix_fmt,color_range,"
+                                   "color_space,color_primaries,color_transfer:chapter=start_time"),
+                    QStringLiteral("-of"), QStringLiteral("json"), video}))
+        .object();
+}
+
+// How many streams of a kind ("video", "audio", "subtitle") `probed` lists.
+inline int streamCount(const QJsonObject &probed, const QString &kind)
+{
+    int count = 0;
+    for (const QJsonValue &stream : probed.value(QStringLiteral("streams")).toArray())
+        count += stream.toObject().value(QStringLiteral("codec_type")).toString() == kind ? 1 : 0;
+    return count;
+}
+
+// The first stream of a kind in `probed`.
+inline QJsonObject firstStream(const QJsonObject &probed, const QString &kind)
+{
+    for (const QJsonValue &stream : probed.value(QStringLiteral("streams")).toArray())
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == kind)
+            return stream.toObject();
+    return {};
 }
 
 // One frame of a video at `seconds`, decoded by ffmpeg.

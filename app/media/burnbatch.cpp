@@ -66,6 +66,7 @@ struct BurnBatch::Run
     UnfinishedFile output;
     BurnProgressParser progress;
     int percent = -1;
+    bool onHardware = false;
 };
 
 BurnBatch::BurnBatch(const WatermarkProject &project, QObject *parent)
@@ -198,6 +199,8 @@ void BurnBatch::prepare(int index)
     const BurnJob &job = jobs.at(index);
     const QFileInfo source(job.source);
     const QFileInfo output(job.output);
+    if (!job.refusal.isEmpty())
+        return ready(index, job.refusal);
     if (!source.isFile())
         return ready(index, QStringLiteral("the file \"%1\" does not exist").arg(shown(job.source)));
     if (output.exists() && output.canonicalFilePath() == source.canonicalFilePath())
@@ -211,7 +214,8 @@ void BurnBatch::prepare(int index)
 
     // The videos of a batch mostly share one size: the size of the video before is taken and
     // checked against what ffmpeg says as the burn starts, which spares a probe per video.
-    if (!lastFrame.isEmpty()) {
+    // Keeping the source's quality needs each video's own streams before its burn starts.
+    if (!lastFrame.isEmpty() && quality == ExportQuality::Fixed) {
         Run &run = *runs.at(index);
         run.guessed = true;
         run.facts.frame = lastFrame;
@@ -298,7 +302,8 @@ void BurnBatch::startBurn(int index)
 
     QProcess *process =
         startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
-                                         run.output.temporaryPath()));
+                                         run.output.temporaryPath(), quality, run.facts, encoder));
+    run.onHardware = encoder.method != EncoderMethod::Software;
     connect(process, &QProcess::readyRead, this, [this, index, process] {
         const QByteArray said = process->readAll();
         if (!sizeHolds(index, said))
@@ -369,6 +374,18 @@ void BurnBatch::burnEnded(int index, int exitCode, bool crashed)
                       noPicture(QString::fromLocal8Bit(run.probeOutput).split(QLatin1Char('\n'))));
     if (crashed)
         return finish(index, false, QStringLiteral("ffmpeg ended unexpectedly"));
+    if (exitCode != 0 && run.onHardware) {
+        // The card's encoder would not open (or broke off): this video and those after it
+        // are encoded in software.
+        if (encoder.method != EncoderMethod::Software)
+            emit notice(QStringLiteral("the %1 encoder failed (%2); encoding in software instead")
+                            .arg(encoderMethodName(encoder.method), lastWord(run.progress.lastLines())));
+        encoder = HardwareEncoder();
+        run.process->deleteLater();
+        run.process = nullptr;
+        run.output.discard();
+        return startBurn(index);
+    }
     if (exitCode != 0)
         return finish(index, false,
                       QStringLiteral("ffmpeg stopped with exit code %1 (%2)")

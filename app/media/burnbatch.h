@@ -21,6 +21,8 @@ struct BurnJob
 {
     QString source;
     QString output;
+    // Why the video cannot be tried at all (its name, say); empty when it can.
+    QString refusal = QString();
 };
 
 // Burns one watermark project into many videos, a given number at a time: for each video
@@ -43,6 +45,11 @@ public:
     void setParallelJobs(int jobs) { parallel = qMax(1, jobs); }
     // Whether an existing output is replaced; otherwise that video fails.
     void setOverwrite(bool on) { overwrite = on; }
+    // Same as source (the default) reads each video's own streams before its burn.
+    void setQuality(ExportQuality choice) { quality = choice; }
+    // A hardware encoder to use where the output's format takes it; a video it fails on is
+    // burnt again in software, and so are the videos after it.
+    void setEncoder(const HardwareEncoder &chosen) { encoder = chosen; }
 
     void start(const QList<BurnJob> &jobs);
     // No further video starts; those whose turn it is are finished.
@@ -61,6 +68,8 @@ signals:
     void jobFinished(int index, bool succeeded, const QString &reason);
     // Every job has finished, or the batch stopped.
     void finished();
+    // Something the user should know that is no failure (said once per batch).
+    void notice(const QString &text);
 
 private:
     struct Run;
@@ -91,6 +100,8 @@ private:
     QList<BurnJob> jobs;
     int parallel = 1;
     bool overwrite = false;
+    ExportQuality quality = ExportQuality::SameAsSource;
+    HardwareEncoder encoder;
     bool running = false;
     bool stopping = false;
     int nextJob = 0;

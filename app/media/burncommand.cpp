@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -134,10 +136,93 @@ QStringList plannedOutputs(const QStringList &sources, const QString &folder, co
     return outputs;
 }
 
+QStringList slurmArrayArguments(int count, int atOnce, const QString &script,
+                                const QStringList &scriptArguments)
+{
+    return QStringList{QStringLiteral("--wait"),
+                       QStringLiteral("--array=1-%1%%2").arg(count).arg(qBound(1, atOnce, count)),
+                       QStringLiteral("--job-name=orvantis-burn"), script} +
+           scriptArguments;
+}
+
 QStringList probeArguments(const QString &video)
 {
     return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"), video};
 }
+
+const StreamFacts *VideoFacts::video() const
+{
+    for (const StreamFacts &stream : streams)
+        if (stream.kind == QLatin1String("video"))
+            return &stream;
+    return nullptr;
+}
+
+qsizetype VideoFacts::count(const QString &kind) const
+{
+    return std::count_if(streams.cbegin(), streams.cend(),
+                         [&kind](const StreamFacts &stream) { return stream.kind == kind; });
+}
+
+namespace {
+
+// "  Stream #0:1[0x2](eng): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s (default)"
+bool readStream(const QString &line, StreamFacts &stream, PictureFacts &picture)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^Stream #\\d+:\\d+\\S*: (Video|Audio|Subtitle|Data|Attachment): ([A-Za-z0-9_]+)"));
+    const QRegularExpressionMatch match = head.match(line);
+    if (!match.hasMatch())
+        return false;
+    stream.kind = match.captured(1).toLower();
+    stream.codec = match.captured(2);
+    static const QRegularExpression rate(QStringLiteral("[ ,](\\d+) kb/s"));
+    if (const QRegularExpressionMatch kbps = rate.match(line); kbps.hasMatch())
+        stream.kbps = kbps.captured(1).toInt();
+    // A cover picture is a video stream ffmpeg marks "(attached pic)"; it is no picture to burn.
+    if (stream.kind == QLatin1String("video") && line.contains(QLatin1String("(attached pic)")))
+        stream.kind = QStringLiteral("attachment");
+    if (stream.kind != QLatin1String("video") || !picture.pixelFormat.isEmpty())
+        return true;
+    // "..., yuv420p(tv, bt709, progressive), 320x240" or "yuv420p(tv, bt470bg/bt709/smpte170m)".
+    static const QRegularExpression format(
+        QStringLiteral(", ([a-z][a-z0-9_]*)(?:\\(([^)]*)\\))?, [1-9]\\d*x[1-9]\\d*"));
+    const QRegularExpressionMatch pixels = format.match(line);
+    if (!pixels.hasMatch())
+        return true;
+    picture.pixelFormat = pixels.captured(1);
+    for (const QString &part : pixels.captured(2).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("tv") || part == QLatin1String("pc")) {
+            picture.range = part;
+        } else if (part.contains(QLatin1Char('/'))) {
+            const QStringList three = part.split(QLatin1Char('/'));
+            if (three.size() == 3) {
+                picture.space = three.at(0);
+                picture.primaries = three.at(1);
+                picture.transfer = three.at(2);
+            }
+        } else if (part != QLatin1String("progressive") && part != QLatin1String("top first") &&
+                   part != QLatin1String("bottom first") &&
+                   part != QLatin1String("top coded first (swapped)") &&
+                   part != QLatin1String("bottom coded first (swapped)") &&
+                   !part.startsWith(QLatin1String("left")) && part != QLatin1String("center") &&
+                   part != QLatin1String("topleft") && part != QLatin1String("top") &&
+                   part != QLatin1String("bottomleft") && part != QLatin1String("bottom")) {
+            // One name for all three.
+            picture.space = picture.primaries = picture.transfer = part;
+        }
+    }
+    const auto known = [](QString &value) {
+        if (value == QLatin1String("unknown") || value == QLatin1String("reserved"))
+            value.clear();
+    };
+    known(picture.space);
+    known(picture.primaries);
+    known(picture.transfer);
+    return true;
+}
+
+} // namespace
 
 VideoFacts parseVideoFacts(const QByteArray &output)
 {
@@ -149,8 +234,17 @@ VideoFacts parseVideoFacts(const QByteArray &output)
     static const QRegularExpression rotation(QStringLiteral("rotation of (-?\\d+(?:\\.\\d+)?) degrees"));
     for (const QByteArray &raw : output.split('\n')) {
         const QString line = QString::fromLocal8Bit(raw).trimmed();
-        if (facts.seconds < 0 && line.startsWith(QLatin1String("Duration:")))
+        if (facts.seconds < 0 && line.startsWith(QLatin1String("Duration:"))) {
             facts.seconds = secondsOf(timeText(line, QStringLiteral("Duration: ")));
+            static const QRegularExpression bitrate(QStringLiteral("bitrate: (\\d+) kb/s"));
+            if (const QRegularExpressionMatch match = bitrate.match(line); match.hasMatch())
+                facts.kbps = match.captured(1).toInt();
+        }
+        // Only the first input's streams: an output's would follow "Output #0".
+        if (line.startsWith(QLatin1String("Output #")) || line.startsWith(QLatin1String("Stream mapping:")))
+            break;
+        if (StreamFacts stream; readStream(line, stream, facts.picture))
+            facts.streams << stream;
         if (facts.frame.isEmpty() && line.startsWith(QLatin1String("Stream #")) &&
             line.contains(QLatin1String(": Video: "))) {
             const QRegularExpressionMatch match =
@@ -183,6 +277,211 @@ QStringList qualityOptions(const QString &outputPath)
     if (suffix == QLatin1String("webm"))
         return {QStringLiteral("-crf"), QStringLiteral("31"), QStringLiteral("-b:v"), QStringLiteral("0")};
     return {QStringLiteral("-q:v"), QStringLiteral("2")};
+}
+
+namespace {
+
+// The encoder that writes each codec family we keep, by ffmpeg's name of the codec.
+QString encoderFor(const QString &codec)
+{
+    static const QHash<QString, QString> encoders{
+        {QStringLiteral("h264"), QStringLiteral("libx264")},
+        {QStringLiteral("hevc"), QStringLiteral("libx265")},
+        {QStringLiteral("mpeg4"), QStringLiteral("mpeg4")},
+        {QStringLiteral("mpeg2video"), QStringLiteral("mpeg2video")},
+        {QStringLiteral("mpeg1video"), QStringLiteral("mpeg1video")},
+        {QStringLiteral("msmpeg4v3"), QStringLiteral("msmpeg4")},
+        {QStringLiteral("msmpeg4v2"), QStringLiteral("msmpeg4v2")},
+        {QStringLiteral("wmv1"), QStringLiteral("wmv1")},
+        {QStringLiteral("wmv2"), QStringLiteral("wmv2")},
+        {QStringLiteral("flv1"), QStringLiteral("flv")},
+        {QStringLiteral("mjpeg"), QStringLiteral("mjpeg")},
+        {QStringLiteral("vp8"), QStringLiteral("libvpx")},
+        {QStringLiteral("vp9"), QStringLiteral("libvpx-vp9")},
+        {QStringLiteral("theora"), QStringLiteral("libtheora")},
+    };
+    return encoders.value(codec);
+}
+
+// The video and sound codecs a format (by its extension) takes as they are; empty for a
+// format not known here.
+struct FormatCodecs
+{
+    QStringList video;
+    QStringList audio;
+    // How text subtitles go in: copied ("copy"), converted to this codec, or not at all (empty).
+    QString textSubtitles;
+    bool anyCodec = false;
+};
+
+FormatCodecs codecsOf(const QString &suffix)
+{
+    const QStringList mpegFamily{QStringLiteral("mpeg1video"), QStringLiteral("mpeg2video")};
+    if (suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v") || suffix == QLatin1String("mov"))
+        return {{QStringLiteral("h264"), QStringLiteral("hevc"), QStringLiteral("mpeg4"),
+                 QStringLiteral("mpeg2video"), QStringLiteral("mpeg1video"), QStringLiteral("mjpeg")},
+                {QStringLiteral("aac"), QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("ac3"),
+                 QStringLiteral("eac3"), QStringLiteral("alac")},
+                QStringLiteral("mov_text")};
+    if (suffix == QLatin1String("mkv"))
+        return {{}, {}, QStringLiteral("srt"), true};
+    if (suffix == QLatin1String("avi"))
+        return {{QStringLiteral("mpeg4"), QStringLiteral("h264"), QStringLiteral("msmpeg4v3"),
+                 QStringLiteral("msmpeg4v2"), QStringLiteral("mjpeg"), QStringLiteral("mpeg1video"),
+                 QStringLiteral("mpeg2video"), QStringLiteral("wmv1"), QStringLiteral("wmv2")},
+                {QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("ac3"), QStringLiteral("aac"),
+                 QStringLiteral("pcm_s16le"), QStringLiteral("pcm_u8")},
+                {}};
+    if (suffix == QLatin1String("mpg") || suffix == QLatin1String("mpeg") || suffix == QLatin1String("vob"))
+        return {mpegFamily, {QStringLiteral("mp2"), QStringLiteral("mp3"), QStringLiteral("ac3")}, {}};
+    if (suffix == QLatin1String("wmv") || suffix == QLatin1String("asf"))
+        return {{QStringLiteral("wmv1"), QStringLiteral("wmv2"), QStringLiteral("msmpeg4v3"),
+                 QStringLiteral("msmpeg4v2")},
+                {QStringLiteral("wmav1"), QStringLiteral("wmav2"), QStringLiteral("mp3")},
+                {}};
+    if (suffix == QLatin1String("flv"))
+        return {{QStringLiteral("flv1"), QStringLiteral("h264")},
+                {QStringLiteral("mp3"), QStringLiteral("aac")},
+                {}};
+    if (suffix == QLatin1String("webm"))
+        return {{QStringLiteral("vp8"), QStringLiteral("vp9")},
+                {QStringLiteral("vorbis"), QStringLiteral("opus")},
+                QStringLiteral("webvtt")};
+    return {};
+}
+
+bool isTextSubtitle(const QString &codec)
+{
+    static const QStringList text{QStringLiteral("mov_text"), QStringLiteral("subrip"),
+                                  QStringLiteral("ass"),      QStringLiteral("ssa"),
+                                  QStringLiteral("webvtt"),   QStringLiteral("text")};
+    return text.contains(codec);
+}
+
+} // namespace
+
+QStringList outputOptions(ExportQuality quality, const VideoFacts &source, const QString &sourcePath,
+                          const QString &outputPath)
+{
+    const StreamFacts *video = source.video();
+    if (quality == ExportQuality::Fixed || !video)
+        return qualityOptions(outputPath);
+    const QString suffix = QFileInfo(outputPath).suffix().toLower();
+    const bool sameFormat = suffix == QFileInfo(sourcePath).suffix().toLower();
+    const FormatCodecs takes = codecsOf(suffix);
+
+    QStringList options;
+    // The picture of the first video stream; every sound track; subtitles where the format
+    // holds them; the chapters.
+    options << QStringLiteral("-map") << QStringLiteral("0:V:0") << QStringLiteral("-map")
+            << QStringLiteral("0:a?");
+
+    const QString encoder = encoderFor(video->codec);
+    const bool keepsFamily = !encoder.isEmpty() && (takes.anyCodec || takes.video.contains(video->codec));
+    // A video stream's own rate, else what the file holds beyond its sound.
+    int kbps = video->kbps;
+    if (kbps <= 0 && source.kbps > 0) {
+        int sound = 0;
+        for (const StreamFacts &stream : source.streams)
+            if (stream.kind != QLatin1String("video"))
+                sound += stream.kbps;
+        kbps = source.kbps - sound;
+    }
+    if (keepsFamily) {
+        options << QStringLiteral("-c:v") << encoder;
+        if (!source.picture.pixelFormat.isEmpty())
+            options << QStringLiteral("-pix_fmt") << source.picture.pixelFormat;
+    }
+    if (keepsFamily && kbps > 0) {
+        options << QStringLiteral("-b:v") << QStringLiteral("%1k").arg(kbps);
+        // The MPEG-family encoders allow 4 Mbit/s off the target by default, which at a small
+        // video's rate means a fifth or more; a quarter of the target keeps them within a few percent.
+        if (!encoder.startsWith(QLatin1String("lib")))
+            options << QStringLiteral("-bt") << QStringLiteral("%1k").arg(qMax(1, kbps / 4));
+        // A nearly still source needs few bits, but the watermarks laid over it need more, and
+        // these encoders would rather blur them than go over: the rate gives way before the
+        // picture gets coarse. (x264 and its kin spend bits where the picture changes by themselves.)
+        if (!encoder.startsWith(QLatin1String("lib")))
+            options << QStringLiteral("-qmax") << QStringLiteral("6");
+    } else
+        options << qualityOptions(outputPath);
+    const PictureFacts &picture = source.picture;
+    if (!picture.range.isEmpty())
+        options << QStringLiteral("-color_range") << picture.range;
+    if (!picture.space.isEmpty())
+        options << QStringLiteral("-colorspace") << picture.space;
+    if (!picture.primaries.isEmpty())
+        options << QStringLiteral("-color_primaries") << picture.primaries;
+    if (!picture.transfer.isEmpty())
+        options << QStringLiteral("-color_trc") << picture.transfer;
+
+    // Sound: each track as it is where the format takes its codec, else in the format's own.
+    int audio = 0;
+    int subtitle = 0;
+    int keptSubtitles = 0;
+    QStringList subtitles;
+    for (const StreamFacts &stream : source.streams) {
+        if (stream.kind == QLatin1String("audio")) {
+            if (sameFormat || takes.anyCodec || takes.audio.contains(stream.codec))
+                options << QStringLiteral("-c:a:%1").arg(audio) << QStringLiteral("copy");
+            ++audio;
+        } else if (stream.kind == QLatin1String("subtitle")) {
+            const int index = subtitle++;
+            QString codec;
+            if (sameFormat)
+                codec = QStringLiteral("copy");
+            else if (isTextSubtitle(stream.codec) && !takes.textSubtitles.isEmpty())
+                codec = takes.anyCodec && stream.codec != QLatin1String("mov_text") ? QStringLiteral("copy")
+                                                                                    : takes.textSubtitles;
+            else if (takes.anyCodec)
+                codec = QStringLiteral("copy");
+            if (codec.isEmpty())
+                continue;
+            const QString written = QStringLiteral("-c:s:%1").arg(keptSubtitles++);
+            subtitles << QStringLiteral("-map") << QStringLiteral("0:s:%1").arg(index) << written << codec;
+        }
+    }
+    options << subtitles << QStringLiteral("-map_chapters") << QStringLiteral("0");
+    return options;
+}
+
+QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output,
+                          ExportQuality quality, const VideoFacts &facts, const HardwareEncoder &encoder)
+{
+    QStringList options = outputOptions(quality, facts, source, output);
+    static const QStringList takesH264{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                       QStringLiteral("mkv"), QStringLiteral("flv")};
+    const bool hardware =
+        encoder.method != EncoderMethod::Software && takesH264.contains(QFileInfo(output).suffix().toLower());
+    EncoderArguments use = hardwareEncoderArguments(hardware ? encoder : HardwareEncoder(), filterGraph);
+    if (hardware) {
+        // The software encoder's own options mean nothing to the card's.
+        static const QStringList softwareOnly{QStringLiteral("-c:v"), QStringLiteral("-pix_fmt"),
+                                              QStringLiteral("-crf"), QStringLiteral("-q:v"),
+                                              QStringLiteral("-bt"),  QStringLiteral("-qmax")};
+        for (qsizetype i = 0; i + 1 < options.size();) {
+            if (softwareOnly.contains(options.at(i)))
+                options.remove(i, 2);
+            else
+                ++i;
+        }
+        options << use.encoder;
+        if (!options.contains(QStringLiteral("-b:v"))) {
+            // A fine constant quality, as -crf 18 is for the software encoder.
+            const QString option = encoder.method == EncoderMethod::Vaapi ? QStringLiteral("-qp")
+                                   : encoder.method == EncoderMethod::Nvenc
+                                       ? QStringLiteral("-cq")
+                                       : QStringLiteral("-global_quality");
+            options << option << QStringLiteral("20");
+        }
+    }
+    QStringList arguments = use.beforeInput + QStringList{QStringLiteral("-i"), source};
+    arguments << options;
+    if (!use.graph.isEmpty())
+        arguments << QStringLiteral("-filter_threads") << QStringLiteral("1") << QStringLiteral("-vf")
+                  << use.graph;
+    arguments << QStringLiteral("-y") << output;
+    return arguments;
 }
 
 QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encoderprobe.h"
 #include "watermark/overlayrender.h"
 
 #include <QByteArray>
@@ -43,6 +44,12 @@ QStringList qualityOptions(const QString &outputPath);
 // thread (both left out when the graph is empty), and the output, overwritten.
 QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output);
 
+// sbatch's arguments for a job array of `count` tasks, at most `atOnce` running together, each
+// running `script` with `scriptArguments`; sbatch waits until all have ended and exits non-zero
+// when any failed.
+QStringList slurmArrayArguments(int count, int atOnce, const QString &script,
+                                const QStringList &scriptArguments);
+
 // `source`'s name with `extension` (its own when empty) in `folder`, for each source; a name
 // that two sources would share gets " (2)", " (3)" and so on before its extension.
 QStringList plannedOutputs(const QStringList &sources, const QString &folder, const QString &extension);
@@ -50,14 +57,63 @@ QStringList plannedOutputs(const QStringList &sources, const QString &folder, co
 // ffmpeg's arguments for printing what it knows of `video` (and doing nothing else).
 QStringList probeArguments(const QString &video);
 
+// One stream of a video as ffmpeg describes it.
+struct StreamFacts
+{
+    // "video", "audio", "subtitle", "data" or "attachment".
+    QString kind;
+    // ffmpeg's codec name ("h264", "aac", "mov_text").
+    QString codec;
+    // Its bit rate in kbit/s; 0 when ffmpeg did not say.
+    int kbps = 0;
+};
+
+// How a video stream's pixels are laid out and what its colours mean, as ffmpeg names them;
+// empty where the video does not say.
+struct PictureFacts
+{
+    QString pixelFormat;
+    QString range;
+    QString space;
+    QString primaries;
+    QString transfer;
+};
+
 // What ffmpeg printed about a video: the size of the frames its filters get (turned when the
-// video says it is to be shown turned), and its length in seconds (negative when unknown).
+// video says it is to be shown turned), its length in seconds (negative when unknown), its
+// streams in their order, the first video stream's picture, and the whole file's bit rate in
+// kbit/s (0 when unknown).
 struct VideoFacts
 {
     QSize frame;
     double seconds = -1;
+    QList<StreamFacts> streams;
+    PictureFacts picture;
+    int kbps = 0;
+
+    // The first video stream that is not a cover picture, or null.
+    const StreamFacts *video() const;
+    qsizetype count(const QString &kind) const;
 };
 VideoFacts parseVideoFacts(const QByteArray &output);
+
+// The export's choice of quality: the source's own (its codec family where the output's
+// format takes it, its bit rate, pixel format and colours, all its sound, subtitles and
+// chapters), or one fixed fine setting per format.
+enum class ExportQuality { SameAsSource, Fixed };
+
+// The options for writing `output` from a video described by `source`, between the input and
+// the output name: the codec, rate and colour options, which streams go in and how. With
+// Fixed (or where nothing is known of the source) this is qualityOptions.
+QStringList outputOptions(ExportQuality quality, const VideoFacts &source, const QString &sourcePath,
+                          const QString &outputPath);
+
+// burnArguments with the options of outputOptions, encoding with `encoder` where the output's
+// format takes H.264 (else in software): its device before the input, the upload at the end
+// of the graph, and a rate or quality of its own in place of the software encoder's options.
+QStringList burnArguments(const QString &source, const QString &filterGraph, const QString &output,
+                          ExportQuality quality, const VideoFacts &facts,
+                          const HardwareEncoder &encoder = HardwareEncoder());
 
 // Reads ffmpeg's merged output as it arrives and keeps the latest output size and time it
 // reported and the last lines, for telling the user why a run failed.

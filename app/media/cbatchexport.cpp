@@ -151,6 +151,7 @@ void CBatchExport::onBtnBatchStart()
     delete batch;
     batch = new BurnBatch(design, this);
     batch->setOverwrite(overwrite);
+    batch->setQuality(quality);
     connect(batch, &BurnBatch::jobStarted, this, &CBatchExport::videoStarted);
     connect(batch, &BurnBatch::jobProgress, this, &CBatchExport::videoProgress);
     connect(batch, &BurnBatch::jobFinished, this, &CBatchExport::videoFinished);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "burncommand.h"
 #include "watermark/watermarkdesign.h"
 
 #include <QDialog>
@@ -30,6 +31,7 @@ public:
     void setProject(const WatermarkProject &project) { design = project; }
     // The outputs' extension; "" keeps each video's own.
     void setOutputExtension(const QString &extension) { outputExtension = extension; }
+    void setQuality(ExportQuality choice) { quality = choice; }
     void setCreateAlbum(bool on) { createAlbum = on; }
     // Asked when Start is pressed for the folder the videos go to; "" stops the start (the
     // user has been told why).
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<Ui::CBatchExport> ui;
     WatermarkProject design;
     QString outputExtension;
+    ExportQuality quality = ExportQuality::SameAsSource;
     bool createAlbum = false;
     std::function<QString()> destination;
     BurnBatch *batch = nullptr;

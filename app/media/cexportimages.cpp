@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -95,6 +96,13 @@ CExportImages::CExportImages(QWidget *parent)
     connect(ui->btnExport, &QPushButton::clicked, this, &CExportImages::onBtnExport);
     connect(ui->btnCancel, &QPushButton::clicked, this, &CExportImages::onBtnCancel);
     connect(ui->btnBatch, &QPushButton::clicked, this, &CExportImages::onBtnBatch);
+    // The quality a user chose stays chosen; "Same as source" for one who never chose.
+    ui->cmbQuality->setCurrentIndex(
+        QSettings().value(QStringLiteral("Export/Quality")).toString() == QLatin1String("fixed") ? 1 : 0);
+    connect(ui->cmbQuality, &QComboBox::currentIndexChanged, this, [](int row) {
+        QSettings().setValue(QStringLiteral("Export/Quality"),
+                             row == 1 ? QStringLiteral("fixed") : QStringLiteral("source"));
+    });
     connect(&progressTimer, &QTimer::timeout, this, &CExportImages::timerSlotToUpdateProgress);
 }
 
@@ -302,8 +310,8 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
     whenWritten(writes, this, [this, run, source](const Outcome &written) {
         if (run != runNumber || !waitingForOverlays)
             return; // cancelled meanwhile
-        waitingForOverlays = false;
         if (!written) {
+            waitingForOverlays = false;
             createAlbum = false;
             deletePartialOutput();
             showNotice(QStringLiteral("The export could not start: %1\n\nPlease apply that watermark again.")
@@ -311,12 +319,44 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
             backToReady();
             return;
         }
-        startBurn(source);
+        probeThenBurn(source, run);
     });
     return true;
 }
 
-void CExportImages::startBurn(const QString &source)
+ExportQuality CExportImages::quality() const
+{
+    return ui->cmbQuality->currentIndex() == 1 ? ExportQuality::Fixed : ExportQuality::SameAsSource;
+}
+
+void CExportImages::probeThenBurn(const QString &source, int run)
+{
+    if (quality() == ExportQuality::Fixed) {
+        waitingForOverlays = false;
+        return startBurn(source, VideoFacts());
+    }
+    // In the background: a video on a slow disk must not hold the window up.
+    auto *probe = new QProcess(this);
+    sourceProbe = probe;
+    endWithStudio(*probe);
+    probe->setProcessChannelMode(QProcess::MergedChannels);
+    const auto done = [this, probe, source, run] {
+        const VideoFacts facts = parseVideoFacts(probe->readAll());
+        probe->deleteLater();
+        if (run != runNumber || !waitingForOverlays)
+            return; // cancelled meanwhile
+        waitingForOverlays = false;
+        startBurn(source, facts);
+    };
+    connect(probe, &QProcess::finished, this, done);
+    connect(probe, &QProcess::errorOccurred, this, [done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done(); // the burn then says what is wrong with ffmpeg
+    });
+    probe->start(ffmpegProgram(), probeArguments(roamingForm(source)));
+}
+
+void CExportImages::startBurn(const QString &source, const VideoFacts &facts)
 {
     progress = BurnProgressParser();
     process = new QProcess(this);
@@ -326,8 +366,9 @@ void CExportImages::startBurn(const QString &source)
     connect(process, &QProcess::errorOccurred, this, &CExportImages::errorReport);
     // The overlays are named without a folder: ffmpeg finds them in its working directory.
     process->setWorkingDirectory(roamingForm(overlayFolderPath()));
-    process->start(ffmpegProgram(), burnArguments(roamingForm(source), croppedFilterGraph(visibleOverlays),
-                                                  roamingForm(unfinishedOutput.temporaryPath())));
+    process->start(ffmpegProgram(),
+                   burnArguments(roamingForm(source), croppedFilterGraph(visibleOverlays),
+                                 roamingForm(unfinishedOutput.temporaryPath()), quality(), facts));
     runClock.start();
     progressTimer.start();
 }
@@ -424,6 +465,8 @@ void CExportImages::deletePartialOutput()
 void CExportImages::stopRun()
 {
     createAlbum = false;
+    if (sourceProbe)
+        sourceProbe->kill();
     if (waitingForOverlays) {
         waitingForOverlays = false;
         deletePartialOutput();
@@ -519,6 +562,7 @@ void CExportImages::onBtnBatch()
     CBatchExport batch(this);
     batch.setProject(project);
     batch.setOutputExtension(formatExtension());
+    batch.setQuality(quality());
     batch.setCreateAlbum(ui->chkAlbum->isChecked());
     batch.setDestination([this]() -> QString {
         setControlsEnabled(false);

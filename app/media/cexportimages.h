@@ -50,6 +50,9 @@ public:
     // How "Choose..." asks for a folder; tests answer it themselves.
     void setFolderChooser(std::function<QString()> chooser) { chooseFolder = std::move(chooser); }
 
+    // The quality chosen: "Same as source" unless the user chose otherwise before.
+    ExportQuality quality() const;
+
     // The visible watermarks as a project, at the frame size they were drawn for.
     WatermarkProject visibleProject() const;
 
@@ -80,7 +83,9 @@ private:
     bool prepareDestination();
     QString formatExtension() const;
     bool burnVideo(const QString &source, const QString &output);
-    void startBurn(const QString &source);
+    // Reads what the source holds (for "Same as source") and then burns it.
+    void probeThenBurn(const QString &source, int run);
+    void startBurn(const QString &source, const VideoFacts &facts);
     void addExportToAlbumList(const QString &exportedFile);
     void backToReady();
     void stopRun();
@@ -105,6 +110,8 @@ private:
     bool createAlbum = false;
     bool finished = false;
     QProcess *process = nullptr;
+    // ffmpeg reading the source before a "Same as source" burn.
+    QPointer<QProcess> sourceProbe;
     QTimer progressTimer;
     QElapsedTimer runClock;
     BurnProgressParser progress;

@@ -68,10 +68,14 @@ QString backupPathFor(const QString &source)
 QStringList rotateArguments(const QString &source, int transpose, const QString &output)
 {
     QStringList arguments = burnArguments(source, QStringLiteral("transpose=%1").arg(transpose), output);
-    // The picture of the first video stream (not a cover picture) and every audio stream as it
-    // is: the same container takes them back unchanged. The output stays the last argument.
+    // The picture of the first video stream (not a cover picture), and every sound, subtitle
+    // and data stream as it is: the same container takes them back unchanged. The output
+    // stays the last argument.
     const QStringList streams{QStringLiteral("-map"), QStringLiteral("0:V:0"), QStringLiteral("-map"),
-                              QStringLiteral("0:a?"), QStringLiteral("-c:a"),  QStringLiteral("copy")};
+                              QStringLiteral("0:a?"), QStringLiteral("-map"),  QStringLiteral("0:s?"),
+                              QStringLiteral("-map"), QStringLiteral("0:d?"),  QStringLiteral("-c:a"),
+                              QStringLiteral("copy"), QStringLiteral("-c:s"),  QStringLiteral("copy"),
+                              QStringLiteral("-c:d"), QStringLiteral("copy")};
     arguments.removeLast();
     return arguments + streams + QStringList{output};
 }

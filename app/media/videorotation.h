@@ -25,7 +25,7 @@ QString backupPathFor(const QString &source);
 
 // ffmpeg's arguments for turning `source` into `output`: the export's invocation with the
 // transpose filter, which keeps the container (by the output's extension) and the export's
-// quality option; every audio stream is copied as it is.
+// quality option; every sound, subtitle and data stream is copied as it is.
 QStringList rotateArguments(const QString &source, int transpose, const QString &output);
 
 // Gives the finished `rotated` file the name `source` and keeps the old `source` as

@@ -93,9 +93,12 @@ int main(int argc, char *argv[])
                                                                         plainFolder + QStringLiteral("/") +
                                                                             QFileInfo(clip).fileName()));
         plain.push_back(seconds);
-        tool.push_back(timedRun(
-            QStringLiteral(ORVANTIS_BURN),
-            QStringList{QStringLiteral("--project"), project, QStringLiteral("--out"), toolFolder} + clips));
+        tool.push_back(timedRun(QStringLiteral(ORVANTIS_BURN),
+                                // The same settings as the plain transcodes: the fixed quality, in software.
+                                QStringList{QStringLiteral("--project"), project, QStringLiteral("--out"),
+                                            toolFolder, QStringLiteral("--quality"), QStringLiteral("fixed"),
+                                            QStringLiteral("--encoder"), QStringLiteral("software")} +
+                                    clips));
     }
 
     const RunTime p = medianTime(plain), t = medianTime(tool);

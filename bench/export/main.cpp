@@ -86,5 +86,39 @@ int main(int argc, char *argv[])
         }
         std::fflush(stdout);
     }
+
+    // "Same as source": the source read by ffmpeg, then 5 watermarks burnt with the options it
+    // gives, against a plain transcode with those same options. Goal: 1.03 at most.
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(ffmpegProgram(), probeArguments(clip));
+    probe.waitForFinished(60000);
+    const VideoFacts facts = parseVideoFacts(probe.readAll());
+    for (const QString &output :
+         {home.path() + QStringLiteral("/same.avi"), home.path() + QStringLiteral("/same.mp4")}) {
+        std::vector<RunTime> plain;
+        std::vector<RunTime> burnt;
+        for (int round = 0; round < rounds; ++round) {
+            plain.push_back(timedRun(
+                ffmpegProgram(), burnArguments(clip, QString(), output, ExportQuality::SameAsSource, facts),
+                overlayFolder));
+            burnt.push_back(timedRun(ffmpegProgram(), probeArguments(clip), overlayFolder, true) +
+                            timedRun(ffmpegProgram(),
+                                     burnArguments(clip, croppedFilterGraph(overlays), output,
+                                                   ExportQuality::SameAsSource, facts),
+                                     overlayFolder));
+        }
+        const RunTime base = medianTime(plain);
+        const RunTime same = medianTime(burnt);
+        std::printf(
+            "\nSame as source into %s (%s)\n", qPrintable(QFileInfo(output).suffix()),
+            qPrintable(
+                outputOptions(ExportQuality::SameAsSource, facts, clip, output).join(QLatin1Char(' '))));
+        std::printf("plain transcode:   %6.2f s              %6.2f s\n", base.wall, base.cpu);
+        std::printf(
+            "5 watermarks:      %6.2f s  ratio %.3f  %6.2f s  ratio %.3f   (goal 1.03, probe included)\n",
+            same.wall, same.wall / base.wall, same.cpu, same.cpu / base.cpu);
+        std::fflush(stdout);
+    }
     return 0;
 }

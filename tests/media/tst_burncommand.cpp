@@ -23,6 +23,10 @@ private slots:
     void croppedGraph();
     void videoFacts_data();
     void videoFacts();
+    void sameAsSourceOptions_data();
+    void sameAsSourceOptions();
+    void slurmArray_data();
+    void slurmArray();
     void plannedOutputNames_data();
     void plannedOutputNames();
 };
@@ -272,6 +276,90 @@ void TestBurnCommand::videoFacts()
     const VideoFacts facts = parseVideoFacts(output);
     QCOMPARE(facts.frame, frame);
     QCOMPARE(facts.seconds, seconds);
+}
+
+void TestBurnCommand::sameAsSourceOptions_data()
+{
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("options");
+
+    // What ffmpeg 5.1 says of a phone's MP4 with two sound tracks and a subtitle track.
+    const QByteArray phone =
+        "  Duration: 00:00:03.00, start: 0.000000, bitrate: 720 kb/s\n"
+        "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, progressive), "
+        "320x240 [SAR 1:1 DAR 4:3], 563 kb/s, 30 fps, 30 tbr, 15360 tbn (default)\n"
+        "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s "
+        "(default)\n"
+        "  Stream #0:2[0x3](eng): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, mono, fltp, 70 kb/s\n"
+        "  Stream #0:3[0x4](und): Subtitle: mov_text (tx3g / 0x67337874), 0 kb/s (default)\n";
+    const QStringList colours{"-color_range",     "tv",    "-colorspace", "bt709",
+                              "-color_primaries", "bt709", "-color_trc",  "bt709"};
+    const QStringList h264{"-map",    "0:V:0",    "-map",    "0:a?", "-c:v",
+                           "libx264", "-pix_fmt", "yuv420p", "-b:v", "563k"};
+    QTest::newRow("mp4 as it is") << phone << "/o/clip.mp4"
+                                  << h264 + colours + QStringList{"-c:a:0",        "copy",  "-c:a:1", "copy",
+                                                                  "-map",          "0:s:0", "-c:s:0", "copy",
+                                                                  "-map_chapters", "0"};
+    QTest::newRow("mp4 into mkv") << phone << "/o/clip.mkv"
+                                  << h264 + colours + QStringList{"-c:a:0",        "copy",  "-c:a:1", "copy",
+                                                                  "-map",          "0:s:0", "-c:s:0", "srt",
+                                                                  "-map_chapters", "0"};
+    QTest::newRow("mp4 into avi: no subtitles")
+        << phone << "/o/clip.avi"
+        << h264 + colours + QStringList{"-c:a:0", "copy", "-c:a:1", "copy", "-map_chapters", "0"};
+    // MPEG-2 takes no H.264 and no AAC: the format's own encoders at its fixed quality.
+    QTest::newRow("mp4 into mpg") << phone << "/o/clip.mpg"
+                                  << QStringList{"-map", "0:V:0", "-map", "0:a?", "-q:v", "2"} + colours +
+                                         QStringList{"-map_chapters", "0"};
+    // An AVI whose video stream gives no rate: the file's rate less its sound.
+    const QByteArray avi =
+        "  Duration: 00:00:03.00, start: 0.000000, bitrate: 1031 kb/s\n"
+        "  Stream #0:0: Video: mpeg4 (Simple Profile) (FMP4 / 0x34504D46), yuv422p, 320x240 "
+        "[SAR 1:1 DAR 4:3], 30 fps, 30 tbr, 30 tbn\n"
+        "  Stream #0:1: Audio: mp3 (U[0][0][0] / 0x0055), 44100 Hz, mono, fltp, 64 kb/s\n";
+    QTest::newRow("avi, rate from the file")
+        << avi << "/o/clip.avi"
+        << QStringList{"-map",     "0:V:0",   "-map",   "0:a?", "-c:v",          "mpeg4",
+                       "-pix_fmt", "yuv422p", "-b:v",   "967k", "-bt",           "241k",
+                       "-qmax",    "6",       "-c:a:0", "copy", "-map_chapters", "0"};
+    QTest::newRow("nothing known: fixed")
+        << QByteArray("junk.avi: Invalid data\n") << "/o/clip.mp4" << QStringList{"-crf", "18"};
+}
+
+void TestBurnCommand::sameAsSourceOptions()
+{
+    QFETCH(QByteArray, said);
+    QFETCH(QString, output);
+    QFETCH(QStringList, options);
+    const QString source = QStringLiteral("/v/clip.") + (said.contains("mpeg4") ? "avi" : "mp4");
+    QCOMPARE(outputOptions(ExportQuality::SameAsSource, parseVideoFacts(said), source, output), options);
+    // The fixed choice ignores what the source is.
+    QCOMPARE(outputOptions(ExportQuality::Fixed, parseVideoFacts(said), source, output),
+             qualityOptions(output));
+}
+
+void TestBurnCommand::slurmArray_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("atOnce");
+    QTest::addColumn<QString>("array");
+
+    QTest::newRow("six, two at a time") << 6 << 2 << "--array=1-6%2";
+    QTest::newRow("more at once than videos") << 3 << 64 << "--array=1-3%3";
+    QTest::newRow("nonsense limit") << 4 << 0 << "--array=1-4%1";
+}
+
+void TestBurnCommand::slurmArray()
+{
+    QFETCH(int, count);
+    QFETCH(int, atOnce);
+    QFETCH(QString, array);
+    // Whatever the names hold, each stays one argument after the script's.
+    const QStringList hostile{"/l/$(id).list", "--project", "/p/a \"b\";c.wlt", "--out", "/o/-x `y`"};
+    QCOMPARE(slurmArrayArguments(count, atOnce, "/s/orvantis-burn-array.sh", hostile),
+             QStringList({"--wait", array, "--job-name=orvantis-burn", "/s/orvantis-burn-array.sh"}) +
+                 hostile);
 }
 
 void TestBurnCommand::plannedOutputNames_data()

@@ -88,6 +88,7 @@ private slots:
     void progressFollowsFfmpegsTime();
     void toolThatCannotStart();
     void burnsWatermarksEndToEnd();
+    void sameAsSourceKeepsEveryStream();
     void exportDiesWithTheStudio();
     void everyOutputFormat_data();
     void everyOutputFormat();
@@ -146,8 +147,13 @@ void TestExportDialog::init()
     QVERIFY(XMLParser().ensureDocument().ok);
     preview = std::make_unique<watermarkLabel>();
     preview->setVideoSize(320, 240);
+    QSettings().remove(QStringLiteral("Export/Quality"));
     dialog = std::make_unique<CExportImages>();
     record = home->path() + QStringLiteral("/ffmpeg-arguments");
+    // The stand-in ffmpeg of most tests answers for one run, while "Same as source" first reads
+    // the source in a run of its own: those tests burn at the fixed quality.
+    if (qstrcmp(QTest::currentTestFunction(), "sameAsSourceKeepsEveryStream") != 0)
+        child<QComboBox>("cmbQuality")->setCurrentIndex(1);
 }
 
 void TestExportDialog::cleanup()
@@ -550,6 +556,36 @@ void TestExportDialog::toolThatCannotStart()
     QCOMPARE(watcher.texts.size(), 1);
     QVERIFY2(watcher.texts.first().contains(QStringLiteral("could not start")), qPrintable(watcher.texts.first()));
     QVERIFY(!dialog->isCreateAlbum());
+}
+
+void TestExportDialog::sameAsSourceKeepsEveryStream()
+{
+    // What a user who never chose gets.
+    QCOMPARE(child<QComboBox>("cmbQuality")->currentText(), QStringLiteral("Same as source"));
+    const QString source = importFolderPath() + QStringLiteral("/Untitled/phone.mp4");
+    QVERIFY(makeRichClip(source));
+    CTextWatermark *text = applyText(QStringLiteral("#C Orvantis"), 9);
+    QVERIFY(text);
+    QVERIFY(preview->waitForOverlayWrites().ok);
+    prepare(source, preview->appliedWatermarks());
+    child<QCheckBox>("chkAlbum")->setChecked(false);
+    QVERIFY(exportAndWait());
+
+    const QJsonObject before = probeVideo(source);
+    const QJsonObject after = probeVideo(exportFolderPath() + QStringLiteral("/Untitled/phone.mp4"));
+    QCOMPARE(firstStream(after, QStringLiteral("video")).value(QStringLiteral("codec_name")).toString(),
+             QStringLiteral("h264"));
+    QCOMPARE(firstStream(after, QStringLiteral("video")).value(QStringLiteral("color_primaries")).toString(),
+             QStringLiteral("bt709"));
+    QCOMPARE(streamCount(after, QStringLiteral("audio")), 2);
+    QCOMPARE(streamCount(after, QStringLiteral("subtitle")), 1);
+    QCOMPARE(after.value(QStringLiteral("chapters")).toArray().size(),
+             before.value(QStringLiteral("chapters")).toArray().size());
+
+    // A choice made stays for the next export.
+    child<QComboBox>("cmbQuality")->setCurrentIndex(1);
+    CExportImages next;
+    QCOMPARE(next.quality(), ExportQuality::Fixed);
 }
 
 void TestExportDialog::burnsWatermarksEndToEnd()

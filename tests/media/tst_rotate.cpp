@@ -70,6 +70,7 @@ private slots:
     void failedRunLeavesTheVideo_data();
     void failedRunLeavesTheVideo();
     void missingSourceIsReported();
+    void keepsEveryStream();
     void swapThatFailsPutsTheVideoBack_data();
     void swapThatFailsPutsTheVideoBack();
 
@@ -120,7 +121,8 @@ void TestRotate::argumentLists_data()
     QTest::addColumn<QString>("backup");
     QTest::addColumn<QStringList>("arguments");
 
-    const QStringList streams{"-map", "0:V:0", "-map", "0:a?", "-c:a", "copy"};
+    const QStringList streams{"-map", "0:V:0", "-map", "0:a?", "-map", "0:s?", "-map",
+                              "0:d?", "-c:a",  "copy", "-c:s", "copy", "-c:d", "copy"};
     QTest::newRow("left, an avi") << "/v/clip.avi" << TransposeLeft << "/v/demo_clip.avi"
                                   << "/v/restore_clip.avi"
                                   << QStringList{"-i", "/v/clip.avi", "-q:v",        "2", "-filter_threads",
@@ -391,6 +393,23 @@ void TestRotate::missingSourceIsReported()
     QVERIFY(window->close());
     QCOMPARE(closed.size(), 1);
     QVERIFY(!window->alertSheetWidget());
+}
+
+void TestRotate::keepsEveryStream()
+{
+    // A phone's video: two sound tracks and a subtitle track, all still there once turned.
+    const QString phone = home->path() + QStringLiteral("/phone.mp4");
+    QVERIFY(makeRichClip(phone, 2));
+    VideoRotation rotation;
+    QSignalSpy finished(&rotation, &VideoRotation::finished);
+    QVERIFY(rotation.start(phone, TransposeRight).ok);
+    QVERIFY(finished.wait(60000));
+    QVERIFY2(finished.first().first().toBool(), qPrintable(finished.first().last().toString()));
+    const QJsonObject turned = probeVideo(phone);
+    QCOMPARE(streamCount(turned, QStringLiteral("video")), 1);
+    QCOMPARE(streamCount(turned, QStringLiteral("audio")), 2);
+    QCOMPARE(streamCount(turned, QStringLiteral("subtitle")), 1);
+    QCOMPARE(frameSize(phone), QSize(240, 320));
 }
 
 void TestRotate::swapThatFailsPutsTheVideoBack_data()

@@ -82,6 +82,10 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void neverOverwritesUnasked();
+    void sameAsSource_data();
+    void sameAsSource();
+    void oddNames_data();
+    void oddNames();
     void interruptedLeavesNothing();
     void parallelRecipeOfTheReadme();
     void publishesWhatItBurns_data();
@@ -190,6 +194,8 @@ void TestBurnTool::exitStatus_data()
         << QStringList{"--project", "$P", "--jobs", "0", "$C"} << 2 << "--jobs takes";
     QTest::newRow("format with a folder")
         << QStringList{"--project", "$P", "--format", "../mp4", "$C"} << 2 << "is not a format's extension";
+    QTest::newRow("unknown encoder") << QStringList{"--project", "$P", "--encoder", "gpu", "$C"} << 2
+                                     << "--encoder takes auto, software, vaapi, nvenc or qsv";
     QTest::newRow("unknown option") << QStringList{"--project", "$P", "--colour", "red", "$C"} << 2
                                     << "Unknown option";
     QTest::newRow("one of two missing")
@@ -246,6 +252,131 @@ void TestBurnTool::neverOverwritesUnasked()
     QVERIFY(!frameAt(clip, 1.0, home->path()).isNull());
 }
 
+void TestBurnTool::sameAsSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("subtitles");
+
+    QTest::newRow("mp4: two sound tracks, subtitles, chapters") << "rich.mp4" << QString() << 1;
+    QTest::newRow("avi") << "rich.avi" << QString() << 0;
+    // AVI takes H.264 and AAC as they are, but holds no subtitles.
+    QTest::newRow("mp4 into avi") << "rich.mp4"
+                                  << "avi" << 0;
+}
+
+void TestBurnTool::sameAsSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, format);
+    QFETCH(int, subtitles);
+
+    const QString video = clips.filePath(source);
+    if (!QFileInfo::exists(video))
+        QVERIFY(makeRichClip(video));
+    QStringList arguments{QStringLiteral("--project"), project, QStringLiteral("--out"),
+                          QStringLiteral("out")};
+    if (!format.isEmpty())
+        arguments << QStringLiteral("--format") << format;
+    const Run run = burn(arguments << video, home->path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.said));
+    const QString output =
+        path(QStringLiteral("out/") + QFileInfo(source).completeBaseName() + QStringLiteral(".") +
+             (format.isEmpty() ? QFileInfo(source).suffix() : format));
+
+    const QJsonObject before = probeVideo(video);
+    const QJsonObject after = probeVideo(output);
+    const QJsonObject in = firstStream(before, QStringLiteral("video"));
+    const QJsonObject out = firstStream(after, QStringLiteral("video"));
+    for (const char *field : {"codec_name", "r_frame_rate", "pix_fmt", "color_range", "color_space",
+                              "color_primaries", "color_transfer"})
+        QCOMPARE(out.value(QLatin1String(field)).toString(), in.value(QLatin1String(field)).toString());
+    const double rate = out.value(QStringLiteral("bit_rate")).toString().toDouble() /
+                        in.value(QStringLiteral("bit_rate")).toString().toDouble();
+    QVERIFY2(rate > 0.85 && rate < 1.15, qPrintable(QStringLiteral("bit rate %1 of the source's").arg(rate)));
+    QCOMPARE(streamCount(after, QStringLiteral("video")), 1);
+    QCOMPARE(streamCount(after, QStringLiteral("audio")), streamCount(before, QStringLiteral("audio")));
+    QCOMPARE(streamCount(after, QStringLiteral("subtitle")), subtitles);
+    // Sound as it was, not encoded again.
+    QCOMPARE(firstStream(after, QStringLiteral("audio")).value(QStringLiteral("codec_name")),
+             firstStream(before, QStringLiteral("audio")).value(QStringLiteral("codec_name")));
+    if (format.isEmpty())
+        QCOMPARE(after.value(QStringLiteral("chapters")).toArray().size(),
+                 before.value(QStringLiteral("chapters")).toArray().size());
+    // And the watermarks are burnt in.
+    QVERIFY(frameAt(output, 1.0, home->path()).pixelColor(10, 10).red() > 180);
+}
+
+void TestBurnTool::oddNames_data()
+{
+    // Names as the shell gives them (bash's $'...' quoting, so any byte can be written),
+    // each burnt beside a plain clip that must still be done.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("Latin-1 byte") << "$'caf\\xe9.avi'"
+                                  << "$'caf\\xe9.avi'" << 1
+                                  << "the file name \"caf\\xe9.avi\" is not valid UTF-8" << QString();
+    QTest::newRow("lone continuation byte")
+        << "$'\\x80x.avi'"
+        << "$'\\x80x.avi'" << 1 << "[2/2] \\x80x.avi: failed: the file name \"\\x80x.avi\" is not valid UTF-8"
+        << QString();
+    QTest::newRow("UTF-8 name") << "$'caf\\xc3\\xa9.avi'"
+                                << "$'caf\\xc3\\xa9.avi'" << 0 << "2 of 2 videos done"
+                                << "café.avi";
+    QTest::newRow("dash first, after --") << "-e.avi"
+                                          << "-- -e.avi" << 0 << "2 of 2 videos done"
+                                          << "-e.avi";
+    QTest::newRow("dash first, no --") << "-e.avi"
+                                       << "-e.avi" << 2 << "Unknown option" << QString();
+}
+
+void TestBurnTool::oddNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, argument);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QString, output);
+
+    QVERIFY(QFile::copy(clip, path(QStringLiteral("plain.avi"))));
+    QProcess shell;
+    shell.setWorkingDirectory(home->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BURN"), QStringLiteral(ORVANTIS_BURN));
+    environment.insert(QStringLiteral("CLIP"), clip);
+    environment.insert(QStringLiteral("PROJECT"), project);
+    shell.setProcessEnvironment(environment);
+    const QString script =
+        QStringLiteral("cp -- \"$CLIP\" %1 && \"$BURN\" --project \"$PROJECT\" --out out "
+                       "plain.avi %2")
+            .arg(name.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + name : name, argument);
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    QVERIFY(shell.waitForFinished(120000));
+    const QString told = QString::fromLocal8Bit(shell.readAllStandardError());
+    QCOMPARE(shell.exitCode(), status);
+    QVERIFY2(told.contains(said), qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral("does not exist")), qPrintable(told));
+    QStringList expected;
+    if (status != 2)
+        expected << QStringLiteral("plain.avi");
+    if (!output.isEmpty())
+        expected << output;
+    expected.sort();
+    QStringList written = QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    // Qt cannot name (so cannot remove) a file whose name is not UTF-8: the shell does.
+    QProcess::execute(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("cd \"$1\" && rm -f -- %1")
+                           .arg(name.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + name : name),
+                       QStringLiteral("rm"), home->path()});
+    QCOMPARE(written, expected);
+}
+
 void TestBurnTool::interruptedLeavesNothing()
 {
     const QString longClip = path(QStringLiteral("long.avi"));
@@ -288,7 +419,7 @@ void TestBurnTool::parallelRecipeOfTheReadme()
 
     const QString folder = path(QStringLiteral("videos"));
     QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : {QStringLiteral("a.avi"), QStringLiteral("b c.avi"), QStringLiteral("d.avi")})
+    for (const QString &name : {QStringLiteral("a.avi"), QStringLiteral("b c.avi"), QStringLiteral("-d.avi")})
         QVERIFY(QFile::copy(clip, folder + QStringLiteral("/") + name));
     QVERIFY(QFile::copy(project, folder + QStringLiteral("/design.wlt")));
 
@@ -306,10 +437,12 @@ void TestBurnTool::parallelRecipeOfTheReadme()
     const QString said = QString::fromLocal8Bit(shell.readAll());
     QVERIFY2(shell.exitCode() == 0, qPrintable(said));
 
-    QCOMPARE(QDir(folder + QStringLiteral("/done")).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b c.mp4"), QStringLiteral("d.mp4")}));
+    QStringList done = QDir(folder + QStringLiteral("/done")).entryList(QDir::Files | QDir::Hidden);
+    done.sort();
+    QCOMPARE(done,
+             (QStringList{QStringLiteral("-d.mp4"), QStringLiteral("a.mp4"), QStringLiteral("b c.mp4")}));
     for (const QString &name :
-         {QStringLiteral("a.mp4"), QStringLiteral("b c.mp4"), QStringLiteral("d.mp4")}) {
+         {QStringLiteral("a.mp4"), QStringLiteral("b c.mp4"), QStringLiteral("-d.mp4")}) {
         const QImage frame = frameAt(folder + QStringLiteral("/done/") + name, 1.0, home->path());
         QCOMPARE(frame.size(), QSize(320, 240));
         QVERIFY2(frame.pixelColor(10, 10).red() > 180, qPrintable(name));

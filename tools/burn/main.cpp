@@ -2,6 +2,7 @@
 // the studio's own renderer and command builder. See orvantis-burn.1.
 
 #include "core/outcome.h"
+#include "core/platform.h"
 #include "core/unfinishedfile.h"
 #include "media/burnbatch.h"
 #include "media/burncommand.h"
@@ -11,18 +12,25 @@
 #include "watermark/watermarkproject.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +62,60 @@ void keepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &mess
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "orvantis-burn: %s\n", qPrintable(message));
+}
+
+// The arguments the system gave whose bytes are not UTF-8, each with what Qt made of it. Qt
+// reads every argument as UTF-8, so such a name reaches us with its odd bytes replaced and
+// names no file; saying that it "does not exist" would send the user looking for the wrong fault.
+QList<QPair<QString, QByteArray>> notUtf8Arguments(int argc, char *argv[])
+{
+    QList<QPair<QString, QByteArray>> found;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString read = decoder(bytes);
+        if (decoder.hasError())
+            found.append({read, bytes});
+    }
+    return found;
+}
+
+// A name that is not UTF-8 as it can be shown: plain ASCII as it is, every other byte as \xNN.
+QString escapedName(const QByteArray &bytes)
+{
+    QString shown;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x20 && value < 0x7f && value != '\\')
+            shown += QLatin1Char(byte);
+        else
+            shown += QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+QString shownName(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString read = decoder(bytes);
+    return decoder.hasError() ? escapedName(bytes) : read;
+}
+
+// The bytes an argument that is not UTF-8 came from, taken from `odd` so that two such
+// arguments are told apart; empty for an argument that is UTF-8.
+QByteArray takeNotUtf8(QList<QPair<QString, QByteArray>> &odd, const QString &argument)
+{
+    for (qsizetype i = 0; i < odd.size(); ++i)
+        if (odd.at(i).first == argument)
+            return odd.takeAt(i).second;
+    return {};
+}
+
+QString notUtf8Reason(const QByteArray &bytes)
+{
+    return QStringLiteral("the file name \"%1\" is not valid UTF-8; rename it (for example with "
+                          "convmv) and try again")
+        .arg(escapedName(bytes));
 }
 
 int refuse(const QString &text)
@@ -107,6 +169,123 @@ Target publishTarget(const QString &target, QNetworkAccessManager *network)
     return {std::move(account), QString()};
 }
 
+// The script each task of a Slurm job array runs: beside this program in a build, in the
+// private folder of an installed Orvantis.
+QString arrayScript()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {here + QStringLiteral("/orvantis-burn-array.sh"),
+                                     here + QStringLiteral("/../libexec/orvantis/orvantis-burn-array.sh")})
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    return {};
+}
+
+struct SlurmBatch
+{
+    // Each video's path as the list file holds it: bytes, since a name that is not UTF-8 is
+    // handed on as it is, for its task to report.
+    QList<QByteArray> videos;
+    // How each video is named in what the user is told.
+    QStringList shown;
+    QStringList outputs;
+    QStringList burnOptions;
+    int atOnce = 0;
+};
+
+// Writes the list of videos beside the outputs (the folder every node sees) and hands the
+// batch to Slurm as a job array of one task per video, waiting until every task has ended.
+int runOnSlurm(const SlurmBatch &batch, const QString &folder, const bool &stopped,
+               std::function<void()> &stop)
+{
+    const QString sbatch = QStandardPaths::findExecutable(QStringLiteral("sbatch"));
+    if (sbatch.isEmpty()) {
+        say(QStringLiteral("sbatch was not found on PATH (Debian package slurm-client)"));
+        return usageError;
+    }
+    const QString script = arrayScript();
+    if (script.isEmpty()) {
+        say(QStringLiteral("orvantis-burn-array.sh was not found beside orvantis-burn"));
+        return usageError;
+    }
+    QTemporaryFile list(folder + QStringLiteral("/.orvantis-burn-XXXXXX.list"));
+    if (!list.open()) {
+        say(QStringLiteral("the list of videos could not be written in \"%1\": %2")
+                .arg(folder, list.errorString()));
+        return usageError;
+    }
+    for (const QByteArray &video : batch.videos)
+        list.write(video + '\n');
+    if (!list.flush()) {
+        say(QStringLiteral("the list of videos could not be written: %1").arg(list.errorString()));
+        return usageError;
+    }
+    list.close();
+
+    const QStringList arguments = slurmArrayArguments(int(batch.videos.size()), batch.atOnce, script,
+                                                      QStringList{list.fileName()} + batch.burnOptions);
+    QProcess submit;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The tasks run this very program (the nodes share the installation or the build).
+    environment.insert(QStringLiteral("ORVANTIS_BURN"), QCoreApplication::applicationFilePath());
+    submit.setProcessEnvironment(environment);
+    submit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QString job;
+    QObject::connect(&submit, &QProcess::readyReadStandardOutput, [&] {
+        const QString said = QString::fromLocal8Bit(submit.readAllStandardOutput());
+        static const QRegularExpression submitted(QStringLiteral("Submitted batch job (\\d+)"));
+        if (const QRegularExpressionMatch match = submitted.match(said); match.hasMatch()) {
+            job = match.captured(1);
+            say(QStringLiteral("Slurm job %1: %2 tasks, at most %3 at a time")
+                    .arg(job)
+                    .arg(batch.videos.size())
+                    .arg(batch.atOnce));
+        }
+    });
+    QEventLoop waiting;
+    QObject::connect(&submit, &QProcess::finished, &waiting, &QEventLoop::quit);
+    // Interrupted: the job is cancelled, and its tasks remove what they were writing.
+    stop = [&] {
+        if (!job.isEmpty())
+            QProcess::execute(QStringLiteral("scancel"), {job});
+        waiting.quit();
+    };
+    const QDateTime begun = QDateTime::currentDateTime().addSecs(-1);
+    submit.start(sbatch, arguments);
+    if (!submit.waitForStarted(30000)) {
+        say(QStringLiteral("sbatch could not be started: %1").arg(submit.errorString()));
+        return usageError;
+    }
+    waiting.exec();
+    stop = nullptr;
+    if (stopped) {
+        submit.waitForFinished(30000);
+        return interrupted;
+    }
+    submit.waitForFinished(-1);
+    if (job.isEmpty()) {
+        say(QStringLiteral("Slurm did not take the job (sbatch exit status %1)").arg(submit.exitCode()));
+        return usageError;
+    }
+
+    int done = 0;
+    for (int i = 0; i < batch.outputs.size(); ++i) {
+        const QFileInfo output(batch.outputs.at(i));
+        if (output.exists() && output.lastModified() >= begun)
+            ++done;
+        else
+            say(QStringLiteral("[%1/%2] %3: failed; see slurm-%4_%1.out")
+                    .arg(i + 1)
+                    .arg(batch.outputs.size())
+                    .arg(batch.shown.at(i), job));
+    }
+    const int total = int(batch.outputs.size());
+    say(QStringLiteral("%1 of %2 videos done, %3 failed").arg(done).arg(total).arg(total - done));
+    return submit.exitStatus() == QProcess::NormalExit && submit.exitCode() == 0 && done == total
+               ? allDone
+               : someFailed;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -155,7 +334,25 @@ int main(int argc, char *argv[])
         QStringLiteral("privacy"),
         QStringLiteral("Who may see what --publish publishes: private (the default), unlisted or public."),
         QStringLiteral("WHO"), QStringLiteral("private"));
-    parser.addOptions({project, format, out, jobs, overwrite, publish, privacy});
+    const QCommandLineOption slurm(
+        QStringLiteral("slurm"),
+        QStringLiteral("Hand the videos to a Slurm cluster as a job array, one task per video, and "
+                       "wait until every task has ended; --jobs is then how many tasks run at the "
+                       "same time (default: as many as Slurm gives). --out must be a folder every "
+                       "node sees."));
+    const QCommandLineOption quality(
+        QStringLiteral("quality"),
+        QStringLiteral("\"source\" (the default) keeps each video's own quality: its codec where the "
+                       "format takes it, its bit rate, pixel format and colours, and all its sound, "
+                       "subtitles and chapters. \"fixed\" uses one fine setting per format."),
+        QStringLiteral("source|fixed"), QStringLiteral("source"));
+    const QCommandLineOption encoderChoice(
+        QStringLiteral("encoder"),
+        QStringLiteral("How to encode: \"auto\" (the default: a graphics card's encoder when one "
+                       "works, found by a one-frame test of each, else software), \"software\", "
+                       "\"vaapi\", \"nvenc\" or \"qsv\"."),
+        QStringLiteral("auto|software|vaapi|nvenc|qsv"), QStringLiteral("auto"));
+    parser.addOptions({project, format, out, jobs, overwrite, quality, encoderChoice, slurm, publish, privacy});
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The videos to watermark."),
                                  QStringLiteral("VIDEO..."));
 
@@ -165,6 +362,13 @@ int main(int argc, char *argv[])
         parser.showHelp(allDone);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
+
+    // Options come before the videos on the command line, so their odd names are taken first.
+    QList<QPair<QString, QByteArray>> notUtf8 = notUtf8Arguments(argc, argv);
+    for (const QCommandLineOption &named : {project, out})
+        if (parser.isSet(named))
+            if (const QByteArray odd = takeNotUtf8(notUtf8, parser.value(named)); !odd.isEmpty())
+                return refuse(notUtf8Reason(odd));
 
     if (!parser.isSet(project))
         return refuse(QStringLiteral("no watermark project given (--project FILE)"));
@@ -179,9 +383,23 @@ int main(int argc, char *argv[])
         return refuse(
             QStringLiteral("\"%1\" is not a format's extension (mp4, avi, ...)").arg(parser.value(format)));
     bool jobsOk = false;
-    const int parallel = parser.value(jobs).toInt(&jobsOk);
-    if (!jobsOk || parallel < 1 || parallel > 64)
-        return refuse(QStringLiteral("--jobs takes a number from 1 to 64"));
+    const bool onSlurm = parser.isSet(slurm);
+    const int mostJobs = onSlurm ? 10000 : 64;
+    const int parallel =
+        onSlurm && !parser.isSet(jobs) ? int(videos.size()) : parser.value(jobs).toInt(&jobsOk);
+    if ((!jobsOk && parser.isSet(jobs)) || parallel < 1 || parallel > mostJobs)
+        return refuse(QStringLiteral("--jobs takes a number from 1 to %1").arg(mostJobs));
+
+    const QString qualityName = parser.value(quality);
+    if (qualityName != QLatin1String("source") && qualityName != QLatin1String("fixed"))
+        return refuse(QStringLiteral("--quality takes \"source\" or \"fixed\""));
+    const ExportQuality kept =
+        qualityName == QLatin1String("fixed") ? ExportQuality::Fixed : ExportQuality::SameAsSource;
+
+    const QString wantedEncoder = parser.value(encoderChoice);
+    EncoderMethod named = EncoderMethod::Software;
+    if (wantedEncoder != QLatin1String("auto") && !encoderMethodFromName(wantedEncoder, named))
+        return refuse(QStringLiteral("--encoder takes auto, software, vaapi, nvenc or qsv"));
 
     const QStringList privacies{QStringLiteral("private"), QStringLiteral("unlisted"),
                                 QStringLiteral("public")};
@@ -190,6 +408,9 @@ int main(int argc, char *argv[])
         return refuse(QStringLiteral("--privacy takes private, unlisted or public"));
     if (parser.isSet(privacy) && !parser.isSet(publish))
         return refuse(QStringLiteral("--privacy goes with --publish"));
+    // The videos are burnt on other computers, which hold no account.
+    if (onSlurm && parser.isSet(publish))
+        return refuse(QStringLiteral("--publish does not go with --slurm"));
 
     WatermarkProject design;
     if (const Outcome loaded = loadProject(parser.value(project), design); !loaded) {
@@ -217,27 +438,106 @@ int main(int argc, char *argv[])
         publisher = std::make_unique<PublishQueue>(account.get(), &network, Privacy(privacyIndex));
     }
 
-    // What runs of this tool or the studio killed midway left behind goes first.
-    removeUnfinishedFiles();
-
     QStringList sources;
     for (const QString &video : videos)
         sources << QFileInfo(video).absoluteFilePath();
     const QStringList outputs = plannedOutputs(sources, folder, extension);
+
+    bool stopped = false;
+    std::function<void()> stop;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
+            char byte;
+            [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+            stopped = true;
+            if (stop)
+                stop();
+        });
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, onSignal);
+    }
+
+    if (onSlurm) {
+        SlurmBatch batch;
+        batch.atOnce = parallel;
+        batch.burnOptions =
+            QStringList{QStringLiteral("--project"), QFileInfo(parser.value(project)).absoluteFilePath(),
+                        QStringLiteral("--out"), folder};
+        if (!extension.isEmpty())
+            batch.burnOptions << QStringLiteral("--format") << extension;
+        if (parser.isSet(overwrite))
+            batch.burnOptions << QStringLiteral("--overwrite");
+        batch.burnOptions << QStringLiteral("--quality") << qualityName << QStringLiteral("--encoder")
+                          << wantedEncoder;
+        for (int i = 0; i < videos.size(); ++i) {
+            // Each task names its own output, so two videos may not share one.
+            if (QFileInfo(outputs.at(i)).completeBaseName() != QFileInfo(sources.at(i)).completeBaseName())
+                return refuse(QStringLiteral("two videos would both become \"%1\"; a Slurm batch needs "
+                                             "a name of its own for each")
+                                  .arg(QFileInfo(sources.at(i)).completeBaseName()));
+            const QByteArray odd = takeNotUtf8(notUtf8, videos.at(i));
+            QByteArray path = odd.isEmpty() ? sources.at(i).toUtf8() : odd;
+            if (!path.startsWith('/'))
+                path = QDir::currentPath().toUtf8() + '/' + path;
+            // The list holds one name a line.
+            if (path.contains('\n') || path.contains('\r'))
+                return refuse(QStringLiteral("the name of \"%1\" holds a line break, which a Slurm "
+                                             "batch's list cannot hold; rename it")
+                                  .arg(shownName(path).simplified()));
+            batch.videos << path;
+            batch.shown << (odd.isEmpty() ? videos.at(i) : escapedName(odd));
+        }
+        batch.outputs = outputs;
+        return runOnSlurm(batch, folder, stopped, stop);
+    }
+
+    // What runs of this tool or the studio killed midway left behind goes first.
+    removeUnfinishedFiles();
     QList<BurnJob> list;
-    for (int i = 0; i < sources.size(); ++i)
-        list << BurnJob{sources.at(i), outputs.at(i)};
+    QStringList shownVideos = videos;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QByteArray odd = takeNotUtf8(notUtf8, videos.at(i));
+        if (!odd.isEmpty())
+            shownVideos[i] = escapedName(odd);
+        list << BurnJob{sources.at(i), outputs.at(i), odd.isEmpty() ? QString() : notUtf8Reason(odd)};
+    }
 
     BurnBatch batch(design);
     batch.setParallelJobs(parallel);
     batch.setOverwrite(parser.isSet(overwrite));
+    batch.setQuality(kept);
+    // Which of the card's encoders work is only known by trying them, a fraction of a second
+    // each; worth it only where an output's format takes the card's H.264.
+    static const QStringList takesH264{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                       QStringLiteral("mkv"), QStringLiteral("flv")};
+    const bool anyH264 = std::any_of(outputs.cbegin(), outputs.cend(), [](const QString &output) {
+        return takesH264.contains(QFileInfo(output).suffix().toLower());
+    });
+    if (wantedEncoder != QLatin1String("software") && anyH264) {
+        EncoderProbe probe;
+        QEventLoop probing;
+        QList<HardwareEncoder> working;
+        QObject::connect(&probe, &EncoderProbe::finished, &probing, [&](const QList<HardwareEncoder> &found) {
+            working = found;
+            probing.quit();
+        });
+        probe.start(ffmpegProgram());
+        probing.exec();
+        QString why;
+        const HardwareEncoder chosen = chooseEncoder(wantedEncoder, working, &why);
+        if (!why.isEmpty())
+            say(why);
+        batch.setEncoder(chosen);
+    }
+    QObject::connect(&batch, &BurnBatch::notice, [](const QString &text) { say(text); });
 
     const int total = int(list.size());
     int done = 0;
     int failed = 0;
     QList<int> reported(total, -1);
     const auto tag = [&](int index) {
-        return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(total).arg(videos.at(index));
+        return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(total).arg(shownVideos.at(index));
     };
     QObject::connect(&batch, &BurnBatch::jobProgress, [&](int index, int percent) {
         // A line every tenth, so a log stays readable.
@@ -286,20 +586,11 @@ int main(int argc, char *argv[])
 
     // Ctrl+C, or GNU parallel ending its jobs: the videos being written are removed, not left
     // half done.
-    bool stopped = false;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
-            char byte;
-            [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-            stopped = true;
-            batch.abort();
-            if (publisher)
-                publisher->stop();
-        });
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(signal, onSignal);
-    }
+    stop = [&] {
+        batch.abort();
+        if (publisher)
+            publisher->stop();
+    };
 
     batch.start(list);
     if (batch.isRunning() || (publisher && !publisher->isIdle()))

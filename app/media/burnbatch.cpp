@@ -266,7 +266,7 @@ BurnBatch::OverlaySet BurnBatch::overlaysFor(const QSize &frame)
         const QString name = QStringLiteral("overlay-%1-%2.png").arg(size).arg(i);
         set.writes << writeOverlayInBackground([overlay, box] { return overlayPart(overlay, box); },
                                                workFolder->filePath(name));
-        set.overlays << BurnOverlay{name, overlay.extent, true};
+        set.overlays << timedOverlay(BurnOverlay{name, overlay.extent, true, {}, {}}, designs.at(i), frame);
     }
     overlaySets.insert(size, set);
     return set;
@@ -296,9 +296,9 @@ void BurnBatch::startBurn(int index)
         return finish(index, false, begun.message);
     run.progress = BurnProgressParser();
 
-    QProcess *process =
-        startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
-                                         run.output.temporaryPath()));
+    QProcess *process = startFfmpeg(
+        index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays, run.facts.seconds),
+                             run.output.temporaryPath()));
     connect(process, &QProcess::readyRead, this, [this, index, process] {
         const QByteArray said = process->readAll();
         if (!sizeHolds(index, said))

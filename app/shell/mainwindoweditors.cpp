@@ -19,6 +19,7 @@
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
 #include "watermark/ctextwatermark.h"
+#include "watermark/ctiminggroup.h"
 #include "watermark/cwatermarklistwidget.h"
 #include "watermark/gallery.h"
 #include "watermark/imagewatermarkdlg.h"
@@ -89,6 +90,10 @@ void MainWindow::createEditors()
     connect(imageDialog, &ImageWatermarkDlg::p8clicked, this, &MainWindow::imgP8_clicked);
     connect(imageDialog, &ImageWatermarkDlg::p9clicked, this, &MainWindow::imgP9_clicked);
     connect(imageDialog, &ImageWatermarkDlg::xvaluechanged, this, &MainWindow::imgXBox_valueChanged);
+    // Timing goes to the watermark of the editor's kind (the preview routes by its mode).
+    for (CEditorDialog *editor :
+         {static_cast<CEditorDialog *>(textDialog), static_cast<CEditorDialog *>(imageDialog)})
+        connect(editor, &CEditorDialog::timingChanged, preview, &watermarkLabel::setTiming);
     connect(imageDialog, &ImageWatermarkDlg::yvaluechanged, this, &MainWindow::imgYBox_valueChanged);
     connect(imageDialog, &ImageWatermarkDlg::rslidervaluechanged, this, &MainWindow::imgRotateSlider_valueChanged);
     connect(imageDialog, &ImageWatermarkDlg::oslidervaluechanged, this, &MainWindow::imgOpacitySlider_valueChanged);
@@ -289,6 +294,7 @@ void MainWindow::showImageWatermarkDlg()
 void MainWindow::resetTextEditor()
 {
     Ui::TextWatermarkDlg *form = textDialog->form();
+    textDialog->timingGroup()->setTiming(WatermarkTiming());
     form->txtOpacitySlider->setValue(9);
     form->txtRotateSlider->setValue(0);
     form->txtXBox->setValue(0);
@@ -310,6 +316,7 @@ void MainWindow::resetTextEditor()
 void MainWindow::resetImageEditor()
 {
     Ui::ImageWatermarkDlg *form = imageDialog->form();
+    imageDialog->timingGroup()->setTiming(WatermarkTiming());
     form->imgOpacitySlider->setValue(10);
     form->imgRotateSlider->setValue(0);
     form->imgXBox->setValue(0);

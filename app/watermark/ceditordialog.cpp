@@ -4,7 +4,9 @@
 
 #include "calertsheetwidget.h"
 #include "core/windowplacement.h"
+#include "ctiminggroup.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QPushButton>
 
@@ -27,6 +29,16 @@ CEditorDialog::CEditorDialog(const QString &placementPrefix, QWidget *parent)
 }
 
 CEditorDialog::~CEditorDialog() = default;
+
+void CEditorDialog::addTimingGroup(QBoxLayout *layout)
+{
+    timing = new CTimingGroup(this);
+    layout->insertWidget(qMax(0, layout->count() - 1), timing);
+    connect(timing, &CTimingGroup::timingChanged, this, [this](const WatermarkTiming &newTiming) {
+        changed = true;
+        emit timingChanged(newTiming);
+    });
+}
 
 QPushButton *CEditorDialog::placementButton(int placement) const
 {

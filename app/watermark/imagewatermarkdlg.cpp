@@ -3,6 +3,7 @@
 #include "ui_imagewatermarkdlg.h"
 
 #include "cimagewatermark.h"
+#include "ctiminggroup.h"
 
 #include <QFileDialog>
 
@@ -15,6 +16,7 @@ ImageWatermarkDlg::ImageWatermarkDlg(QWidget *parent)
     })
 {
     ui->setupUi(this);
+    addTimingGroup(ui->dialogLayout);
     setWindowTitle(QStringLiteral("Image Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#ImageWatermarkDlg")));
     ui->imgXBox->setMinimum(-999999);
@@ -45,6 +47,7 @@ void ImageWatermarkDlg::loadFrom(const CImageWatermark *watermark)
 {
     if (!watermark)
         return;
+    timingGroup()->setTiming(watermark->timing());
     emitPlacement(watermark->gridPlacement());
     ui->imgRotateSlider->setValue(watermark->rotation());
     emit enableSelectedImageWatermark(watermark->galleryItem());

@@ -24,6 +24,17 @@ QImage textForFrame(const QString &text, const TextStyle &style, const QSize &fr
     const QFont previewFont = styledFont(style);
     const QSize measured = measureText(previewFont, text);
     fitted.pointSize = fitPointSize(measured.width(), previewCanvasSize(), frame, previewFont, text);
+    // Outline and shadow grow with the letters, so they look the same on every frame.
+    const auto grown = [&](int pixels) {
+        if (pixels == 0)
+            return 0;
+        const int scaled = int(std::lround(double(pixels) * fitted.pointSize / qMax(1, style.pointSize)));
+        return pixels > 0 ? qMax(1, scaled) : qMin(-1, scaled);
+    };
+    fitted.outlineWidth = grown(style.outlineWidth);
+    fitted.shadowX = grown(style.shadowX);
+    fitted.shadowY = grown(style.shadowY);
+    fitted.shadowBlur = grown(style.shadowBlur);
     return renderText(text, fitted);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ccolorlabel.h"
 #include "ctextwatermark.h"
+#include "ctiminggroup.h"
 
 #include <QFontDatabase>
 #include <QIntValidator>
@@ -15,6 +16,7 @@ TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     , ui(std::make_unique<Ui::TextWatermarkDlg>())
 {
     ui->setupUi(this);
+    addTimingGroup(ui->dialogLayout);
     setWindowTitle(QStringLiteral("Text Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#TextWatermarkDlg")));
     ui->txtXBox->setMinimum(-999999);
@@ -37,6 +39,7 @@ void TextWatermarkDlg::loadFrom(const CTextWatermark *watermark)
 {
     if (!watermark)
         return;
+    timingGroup()->setTiming(watermark->timing());
     ui->watermarkTxtBox->setPlainText(watermark->text());
     QFont font;
     font.fromString(watermark->fontFamily());

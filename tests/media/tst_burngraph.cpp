@@ -8,6 +8,7 @@
 #include "watermark/overlayfiles.h"
 #include "watermark/overlayrender.h"
 #include "watermark/placement.h"
+#include "watermark/watermarkdesign.h"
 
 #include <QtTest>
 
@@ -107,8 +108,37 @@ private slots:
     void timedMarkInTheExport_data();
     void timedMarkInTheExport();
     void plainTimingLeavesTheGraph();
+    void legibleOnItsOwnColour_data();
+    void legibleOnItsOwnColour();
+    void percentSizeOnEveryFrame();
 
 private:
+    // Burns `designs` into `video` as the batch does (each overlay's box on its own); the
+    // exported file, or empty when ffmpeg failed.
+    QString burn(const QString &video, const QList<WatermarkDesign> &designs, const QSize &size)
+    {
+        QList<BurnOverlay> overlays;
+        ++written;
+        for (int i = 0; i < designs.size(); ++i) {
+            const OverlayPiece piece = drawOverlayPiece(designs.at(i), size);
+            const QString name = QStringLiteral("burn-%1-%2.png").arg(written).arg(i);
+            if (!writeOverlayImage(overlayPart(piece, burnCropBox(piece.extent)), work.filePath(name)).ok)
+                return {};
+            overlays << timedOverlay(BurnOverlay{name, piece.extent, true, {}, {}}, designs.at(i), size);
+        }
+        const QString output = work.filePath(QStringLiteral("burnt-%1.avi").arg(written));
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(work.path());
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")} +
+                         burnArguments(video, croppedFilterGraph(overlays), output));
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+            qWarning() << ffmpeg.readAllStandardError();
+            return {};
+        }
+        return output;
+    }
+
     // The md5 of every frame the graph gives; empty when ffmpeg failed.
     QByteArray frameHashes(const QString &graph)
     {
@@ -293,6 +323,92 @@ void TestBurnGraph::plainTimingLeavesTheGraph()
              QStringLiteral("movie=A.png [watermark];[in] [watermark] overlay=%1:%2[out]")
                  .arg(box.x())
                  .arg(box.y()));
+}
+
+void TestBurnGraph::legibleOnItsOwnColour_data()
+{
+    QTest::addColumn<int>("outline");
+    QTest::addColumn<QPoint>("shadow");
+    QTest::addColumn<int>("blur");
+    QTest::addColumn<bool>("legible");
+
+    QTest::newRow("white on white, nothing around it") << 0 << QPoint() << 0 << false;
+    QTest::newRow("black outline") << 2 << QPoint() << 0 << true;
+    QTest::newRow("hard shadow") << 0 << QPoint(3, 3) << 0 << true;
+    QTest::newRow("soft shadow") << 0 << QPoint(2, 2) << 3 << true;
+}
+
+void TestBurnGraph::legibleOnItsOwnColour()
+{
+    QFETCH(int, outline);
+    QFETCH(QPoint, shadow);
+    QFETCH(int, blur);
+    QFETCH(bool, legible);
+
+    const QString white = work.filePath(QStringLiteral("white.avi"));
+    if (!QFileInfo::exists(white))
+        QVERIFY(makeTestClip(white, 1, frame,
+                             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                              QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2")},
+                             QStringLiteral("color=c=white")));
+    WatermarkDesign design = text(QStringLiteral("ORVANTIS"), 5, {}, 0, 10, 30);
+    design.style.color = Qt::white;
+    design.style.outlineWidth = outline;
+    design.style.outlineColor = Qt::black;
+    design.style.shadowX = shadow.x();
+    design.style.shadowY = shadow.y();
+    design.style.shadowBlur = blur;
+    design.style.shadowColor = QColor(0, 0, 0, 220);
+
+    const QString output = burn(white, {design}, frame);
+    QVERIFY(!output.isEmpty());
+    const QString frames = work.filePath(QStringLiteral("frames-%1").arg(written));
+    QVERIFY(QDir().mkpath(frames));
+    const QImage picture = frameAt(output, 0.5, frames);
+    QVERIFY(!picture.isNull());
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 180;
+    // A word of 30 points leaves hundreds of darker pixels around its letters (a soft shadow
+    // only greys them); the encoder alone leaves none on a white frame.
+    if (legible)
+        QVERIFY2(dark > 300, qPrintable(QString::number(dark)));
+    else
+        QCOMPARE(dark, 0);
+}
+
+void TestBurnGraph::percentSizeOnEveryFrame()
+{
+    // Designed on one frame, burnt on two others: a quarter of the width on each.
+    WatermarkDesign design = redMark(5, WatermarkTiming());
+    design.picture = QImage(60, 30, QImage::Format_ARGB32);
+    design.picture.fill(Qt::red);
+    design.sizePercent = 25;
+    const WatermarkProject project{QSize(320, 240), {design}};
+    for (const QSize &size : {QSize(640, 360), QSize(1920, 1080)}) {
+        const QString grey = work.filePath(QStringLiteral("grey-%1.avi").arg(size.width()));
+        QVERIFY(makeTestClip(grey, 0.2, size,
+                             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                              QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2")},
+                             QStringLiteral("color=c=0x808080")));
+        const QString output = burn(grey, designsFor(project, size), size);
+        QVERIFY(!output.isEmpty());
+        const QString frames = work.filePath(QStringLiteral("frames-%1").arg(written));
+        QVERIFY(QDir().mkpath(frames));
+        const QImage picture = frameAt(output, 0.0, frames);
+        QCOMPARE(picture.size(), size);
+        // The red run across the middle row, and the red run down the middle column.
+        int wide = 0;
+        int high = 0;
+        for (int x = 0; x < size.width(); ++x)
+            wide += redShown(picture, QPoint(qBound(3, x, size.width() - 4), size.height() / 2)) > 0.5;
+        for (int y = 0; y < size.height(); ++y)
+            high += redShown(picture, QPoint(size.width() / 2, qBound(3, y, size.height() - 4))) > 0.5;
+        QVERIFY2(qAbs(double(wide) / size.width() - 0.25) < 0.01, qPrintable(QString::number(wide)));
+        // The picture's own proportions: half as high as wide.
+        QVERIFY2(qAbs(double(high) / wide - 0.5) < 0.05, qPrintable(QString::number(high)));
+    }
 }
 
 QTEST_MAIN(TestBurnGraph)

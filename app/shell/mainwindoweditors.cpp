@@ -18,6 +18,7 @@
 #include "watermark/ccolorlabel.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
+#include "watermark/clegibilitygroup.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/ctiminggroup.h"
 #include "watermark/cwatermarklistwidget.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace {
@@ -94,6 +96,12 @@ void MainWindow::createEditors()
     for (CEditorDialog *editor :
          {static_cast<CEditorDialog *>(textDialog), static_cast<CEditorDialog *>(imageDialog)})
         connect(editor, &CEditorDialog::timingChanged, preview, &watermarkLabel::setTiming);
+    connect(textDialog->legibility(), &CLegibilityGroup::outlineChanged, preview,
+            &watermarkLabel::setTextOutline);
+    connect(textDialog->legibility(), &CLegibilityGroup::shadowChanged, preview,
+            &watermarkLabel::setTextShadow);
+    connect(imageDialog, &ImageWatermarkDlg::sizePercentChanged, preview,
+            &watermarkLabel::setImageSizePercent);
     connect(imageDialog, &ImageWatermarkDlg::yvaluechanged, this, &MainWindow::imgYBox_valueChanged);
     connect(imageDialog, &ImageWatermarkDlg::rslidervaluechanged, this, &MainWindow::imgRotateSlider_valueChanged);
     connect(imageDialog, &ImageWatermarkDlg::oslidervaluechanged, this, &MainWindow::imgOpacitySlider_valueChanged);
@@ -295,6 +303,7 @@ void MainWindow::resetTextEditor()
 {
     Ui::TextWatermarkDlg *form = textDialog->form();
     textDialog->timingGroup()->setTiming(WatermarkTiming());
+    textDialog->legibility()->setFrom(TextStyle());
     form->txtOpacitySlider->setValue(9);
     form->txtRotateSlider->setValue(0);
     form->txtXBox->setValue(0);
@@ -317,6 +326,7 @@ void MainWindow::resetImageEditor()
 {
     Ui::ImageWatermarkDlg *form = imageDialog->form();
     imageDialog->timingGroup()->setTiming(WatermarkTiming());
+    imageDialog->sizePercentBox()->setValue(0);
     form->imgOpacitySlider->setValue(10);
     form->imgRotateSlider->setValue(0);
     form->imgXBox->setValue(0);

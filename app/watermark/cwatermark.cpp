@@ -22,12 +22,27 @@ void CWatermark::setPreviewScale(const PreviewScale &newScale)
     setHidden(hidden);
 }
 
+void CWatermark::setTiming(const WatermarkTiming &newTiming)
+{
+    if (newTiming == shownTiming)
+        return;
+    shownTiming = newTiming;
+    if (previewSeconds < 0)
+        return;
+    const bool hidden = isHidden();
+    updateWatermark();
+    setHidden(hidden);
+}
+
 void CWatermark::setPreviewTime(double seconds, double videoSeconds)
 {
     if (seconds == previewSeconds && videoSeconds == previewVideoSeconds)
         return;
     previewSeconds = seconds;
     previewVideoSeconds = videoSeconds;
+    // An untimed watermark looks the same at every moment: no need to draw it again.
+    if (shownTiming.isPlain())
+        return;
     const bool hidden = isHidden();
     updateWatermark();
     setHidden(hidden);

@@ -46,7 +46,8 @@ public:
     QFuture<Outcome> overlayWrite() const { return pendingWrite; }
 
     // When the watermark shows and where it moves over the video's time.
-    void setTiming(const WatermarkTiming &newTiming) { shownTiming = newTiming; }
+    // Redraws when the preview stands at a moment, where the timing shows.
+    void setTiming(const WatermarkTiming &newTiming);
     WatermarkTiming timing() const { return shownTiming; }
 
     // The moment of the video the preview stands at (negative: none, the watermark shows as

@@ -6,6 +6,9 @@
 #include "ctiminggroup.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
 
 ImageWatermarkDlg::ImageWatermarkDlg(QWidget *parent)
     : CEditorDialog(QStringLiteral("imgP"), parent)
@@ -16,6 +19,20 @@ ImageWatermarkDlg::ImageWatermarkDlg(QWidget *parent)
     })
 {
     ui->setupUi(this);
+    // Beside the own pixel size, a size that fits every frame.
+    percentBox = new QSpinBox(this);
+    percentBox->setObjectName(QStringLiteral("imgSizePercentBox"));
+    percentBox->setRange(0, 100);
+    percentBox->setSuffix(QStringLiteral("% of the frame's width"));
+    percentBox->setSpecialValueText(QStringLiteral("Own pixel size"));
+    auto *sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel(QStringLiteral("Size"), this));
+    sizeRow->addWidget(percentBox, 1);
+    ui->dialogLayout->insertLayout(qMax(0, ui->dialogLayout->count() - 1), sizeRow);
+    connect(percentBox, &QSpinBox::valueChanged, this, [this](int percent) {
+        changed = true;
+        emit sizePercentChanged(percent);
+    });
     addTimingGroup(ui->dialogLayout);
     setWindowTitle(QStringLiteral("Image Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#ImageWatermarkDlg")));
@@ -48,6 +65,7 @@ void ImageWatermarkDlg::loadFrom(const CImageWatermark *watermark)
     if (!watermark)
         return;
     timingGroup()->setTiming(watermark->timing());
+    percentBox->setValue(watermark->sizePercent());
     emitPlacement(watermark->gridPlacement());
     ui->imgRotateSlider->setValue(watermark->rotation());
     emit enableSelectedImageWatermark(watermark->galleryItem());

@@ -3,6 +3,7 @@
 #include "ui_textwatermarkdlg.h"
 
 #include "ccolorlabel.h"
+#include "clegibilitygroup.h"
 #include "ctextwatermark.h"
 #include "ctiminggroup.h"
 
@@ -16,6 +17,10 @@ TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     , ui(std::make_unique<Ui::TextWatermarkDlg>())
 {
     ui->setupUi(this);
+    legibilityGroup = new CLegibilityGroup(this);
+    ui->dialogLayout->insertWidget(qMax(0, ui->dialogLayout->count() - 1), legibilityGroup);
+    connect(legibilityGroup, &CLegibilityGroup::outlineChanged, this, [this] { changed = true; });
+    connect(legibilityGroup, &CLegibilityGroup::shadowChanged, this, [this] { changed = true; });
     addTimingGroup(ui->dialogLayout);
     setWindowTitle(QStringLiteral("Text Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#TextWatermarkDlg")));
@@ -40,6 +45,7 @@ void TextWatermarkDlg::loadFrom(const CTextWatermark *watermark)
     if (!watermark)
         return;
     timingGroup()->setTiming(watermark->timing());
+    legibilityGroup->setFrom(watermark->textStyle());
     ui->watermarkTxtBox->setPlainText(watermark->text());
     QFont font;
     font.fromString(watermark->fontFamily());

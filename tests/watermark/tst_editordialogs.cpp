@@ -10,6 +10,7 @@
 #include "watermark/ccolorlabel.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
+#include "watermark/clegibilitygroup.h"
 #include "watermark/ctextwatermark.h"
 #include "watermark/ctiminggroup.h"
 #include "watermark/cwatermarklistwidget.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTextDocumentFragment>
 #include <QtTest>
 
@@ -87,6 +89,7 @@ private slots:
     void timingTyped_data();
     void timingTyped();
     void timingLoadedAndSeeded();
+    void outlineShadowAndPercent();
     void imageRow_data();
     void imageRow();
     void rowRefreshesOnlyItsWatermark();
@@ -584,6 +587,50 @@ void TestEditorDialogs::timingLoadedAndSeeded()
     group->randomBox()->setChecked(true);
     QCOMPARE(group->timing().seed, quint32(77));
     QCOMPARE(sent.size(), 3);
+}
+
+void TestEditorDialogs::outlineShadowAndPercent()
+{
+    TextWatermarkDlg text;
+    CLegibilityGroup *group = text.legibility();
+    QVERIFY(group);
+    QSignalSpy outline(group, &CLegibilityGroup::outlineChanged);
+    QSignalSpy shadow(group, &CLegibilityGroup::shadowChanged);
+    group->setOutlineColor(Qt::red);
+    group->outlineBox()->setValue(3);
+    QCOMPARE(outline.last().at(0).toInt(), 3);
+    QCOMPARE(outline.last().at(1).value<QColor>(), QColor(Qt::red));
+    group->shadowBox()->setValue(4);
+    group->blurBox()->setValue(2);
+    QCOMPARE(shadow.last().at(0).toInt(), 4);
+    QCOMPARE(shadow.last().at(1).toInt(), 4);
+    QCOMPARE(shadow.last().at(2).toInt(), 2);
+    QVERIFY(text.isChanged());
+    // Out of range is held at the end of the range, never handed on.
+    group->outlineBox()->setValue(500);
+    QCOMPARE(outline.last().at(0).toInt(), largestOutline);
+
+    // A loaded watermark's outline and shadow are shown, not sent back.
+    TextStyle style;
+    style.outlineWidth = 5;
+    style.shadowX = 2;
+    style.shadowY = 2;
+    style.shadowBlur = 3;
+    const qsizetype before = outline.size() + shadow.size();
+    group->setFrom(style);
+    QCOMPARE(outline.size() + shadow.size(), before);
+    QCOMPARE(group->outlineBox()->value(), 5);
+    QCOMPARE(group->shadowBox()->value(), 2);
+    QCOMPARE(group->blurBox()->value(), 3);
+
+    ImageWatermarkDlg image;
+    QSignalSpy percent(&image, &ImageWatermarkDlg::sizePercentChanged);
+    QVERIFY(image.sizePercentBox());
+    image.sizePercentBox()->setValue(25);
+    QCOMPARE(percent.last().at(0).toInt(), 25);
+    QVERIFY(image.isChanged());
+    image.sizePercentBox()->setValue(0);
+    QCOMPARE(image.sizePercentBox()->text(), QStringLiteral("Own pixel size"));
 }
 
 void TestEditorDialogs::rowShowsTiming()

@@ -54,8 +54,10 @@ protected:
     CEditorDialog(const QString &placementPrefix, QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
-    // Puts the "Timing" group into `layout` before its last item (the buttons).
+    // Puts the "Timing" group into `layout` before its last item (the buttons), folded.
     void addTimingGroup(QBoxLayout *layout);
+    // A button at the start of `row` that shows and hides `folded`.
+    QPushButton *foldButton(const QString &text, QWidget *folded, QBoxLayout *row);
     // The Apply button: the changes count as applied.
     void markApplied();
     virtual void emitApply() = 0;

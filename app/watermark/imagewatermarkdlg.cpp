@@ -34,6 +34,7 @@ ImageWatermarkDlg::ImageWatermarkDlg(QWidget *parent)
         emit sizePercentChanged(percent);
     });
     addTimingGroup(ui->dialogLayout);
+    foldButton(QStringLiteral("Timing"), timingGroup(), ui->buttonLayout);
     setWindowTitle(QStringLiteral("Image Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#ImageWatermarkDlg")));
     ui->imgXBox->setMinimum(-999999);

@@ -22,6 +22,9 @@ TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     connect(legibilityGroup, &CLegibilityGroup::outlineChanged, this, [this] { changed = true; });
     connect(legibilityGroup, &CLegibilityGroup::shadowChanged, this, [this] { changed = true; });
     addTimingGroup(ui->dialogLayout);
+    legibilityGroup->hide();
+    foldButton(QStringLiteral("Timing"), timingGroup(), ui->buttonLayout);
+    foldButton(QStringLiteral("Outline"), legibilityGroup, ui->buttonLayout);
     setWindowTitle(QStringLiteral("Text Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#TextWatermarkDlg")));
     ui->txtXBox->setMinimum(-999999);

@@ -39,6 +39,7 @@ inline void compareDesigns(const WatermarkDesign &actual, const WatermarkDesign 
     if (withPosition)
         QCOMPARE(actual.position, expected.position);
     QCOMPARE(actual.visible, expected.visible);
+    QVERIFY(actual.timing == expected.timing);
     if (expected.isText) {
         QCOMPARE(actual.text, expected.text);
         QCOMPARE(actual.style.fontFamily, expected.style.fontFamily);
@@ -49,7 +50,16 @@ inline void compareDesigns(const WatermarkDesign &actual, const WatermarkDesign 
         QCOMPARE(actual.style.underline, expected.style.underline);
         QCOMPARE(actual.alignmentIndex, expected.alignmentIndex);
         QCOMPARE(actual.style.alignmentFlags, expected.style.alignmentFlags);
+        QCOMPARE(actual.style.outlineWidth, expected.style.outlineWidth);
+        if (expected.style.hasOutline())
+            QCOMPARE(actual.style.outlineColor, expected.style.outlineColor);
+        QCOMPARE(actual.style.shadowX, expected.style.shadowX);
+        QCOMPARE(actual.style.shadowY, expected.style.shadowY);
+        QCOMPARE(actual.style.shadowBlur, expected.style.shadowBlur);
+        if (expected.style.hasShadow())
+            QCOMPARE(actual.style.shadowColor, expected.style.shadowColor);
     } else {
+        QCOMPARE(actual.sizePercent, expected.sizePercent);
         QCOMPARE(actual.pictureName, expected.pictureName);
         QCOMPARE(actual.pictureData, expected.pictureData);
         QCOMPARE(actual.picture.convertToFormat(QImage::Format_ARGB32),

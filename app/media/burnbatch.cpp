@@ -270,7 +270,7 @@ BurnBatch::OverlaySet BurnBatch::overlaysFor(const QSize &frame)
         const QString name = QStringLiteral("overlay-%1-%2.png").arg(size).arg(i);
         set.writes << writeOverlayInBackground([overlay, box] { return overlayPart(overlay, box); },
                                                workFolder->filePath(name));
-        set.overlays << BurnOverlay{name, overlay.extent, true};
+        set.overlays << timedOverlay(BurnOverlay{name, overlay.extent, true, {}, {}}, designs.at(i), frame);
     }
     overlaySets.insert(size, set);
     return set;
@@ -301,7 +301,7 @@ void BurnBatch::startBurn(int index)
     run.progress = BurnProgressParser();
 
     QProcess *process =
-        startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays),
+        startFfmpeg(index, burnArguments(job.source, croppedFilterGraph(run.overlays.overlays, run.facts.seconds),
                                          run.output.temporaryPath(), quality, run.facts, encoder));
     run.onHardware = encoder.method != EncoderMethod::Software;
     connect(process, &QProcess::readyRead, this, [this, index, process] {

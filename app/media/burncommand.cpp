@@ -16,24 +16,106 @@ namespace {
 
 constexpr int keptLines = 12;
 
-// One overlay's movie source (its file, perhaps with a crop) and where it is laid.
+// How often a fading overlay's picture is handed on: fine enough steps for a fade, few enough
+// that fading the small box costs next to nothing.
+constexpr int fadeFrameRate = 50;
+
+// One overlay's movie source (its file, perhaps with a crop, perhaps faded) and where it is
+// laid; the options after the place switch it on and off or move it.
 struct Layer
 {
     QString movie;
     QPoint at;
+    QString xExpression{}; // empty: at.x()
+    QString yExpression{};
+    QString options{}; // ":shortest=1:enable='...'"
 };
+
+// Milliseconds as seconds for an ffmpeg expression: digits and a point, nothing else.
+QString seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 3);
+}
+
+// The value of `values` picked by the number the expression `index` gives (0 to n - 1).
+QString pick(const QString &index, const QList<int> &values)
+{
+    QString expression = QString::number(values.last());
+    for (qsizetype i = values.size() - 2; i >= 0; --i)
+        expression =
+            QStringLiteral("if(eq(%1,%2),%3,%4)").arg(index).arg(i).arg(values.at(i)).arg(expression);
+    return expression;
+}
+
+void addTiming(Layer &layer, const BurnOverlay &overlay, double videoSeconds)
+{
+    const WatermarkTiming &timing = overlay.timing;
+    if (timing.isPlain() || timingProblem(timing))
+        return;
+    QStringList enable;
+    if (timing.fromMs > 0)
+        enable << QStringLiteral("gte(t,%1)").arg(seconds(timing.fromMs));
+    if (timing.toMs >= 0)
+        enable << QStringLiteral("lt(t,%1)").arg(seconds(timing.toMs));
+    if (timing.repeats())
+        enable << QStringLiteral("lt(mod(t-%1,%2),%3)")
+                      .arg(seconds(timing.fromMs), seconds(timing.everyMs), seconds(timing.showMs));
+
+    QStringList fades;
+    if (timing.fadeInMs > 0)
+        fades << QStringLiteral("fade=t=in:st=%1:d=%2:alpha=1")
+                     .arg(seconds(timing.fromMs), seconds(timing.fadeInMs));
+    const qint64 endMs = timing.toMs >= 0 ? timing.toMs
+                         : videoSeconds > 0 && videoSeconds * 1000 <= longestTimingMs
+                             ? qint64(videoSeconds * 1000)
+                             : -1;
+    if (timing.fadeOutMs > 0 && endMs > timing.fromMs)
+        fades << QStringLiteral("fade=t=out:st=%1:d=%2:alpha=1")
+                     .arg(seconds(qMax<qint64>(timing.fromMs, endMs - timing.fadeOutMs)),
+                          seconds(timing.fadeOutMs));
+    if (!fades.isEmpty()) {
+        // A fade needs the picture as a stream of frames in time: decoded and converted once,
+        // then repeated without end; the overlay ends with the video.
+        layer.movie +=
+            QStringLiteral(",format=yuva420p,loop=loop=-1:size=1,setpts=N/(%1*TB),").arg(fadeFrameRate) +
+            fades.join(QLatin1Char(','));
+        layer.options += QStringLiteral(":shortest=1");
+    }
+    if (!enable.isEmpty())
+        layer.options += QStringLiteral(":enable='%1'").arg(enable.join(QLatin1Char('*')));
+
+    const QList<int> order = movingOrder(timing);
+    if (timing.moves() && overlay.moveShifts.size() == order.size()) {
+        const QString index = QStringLiteral("mod(floor(max(t-%1,0)/%2),%3)")
+                                  .arg(seconds(timing.fromMs), seconds(timing.moveEveryMs))
+                                  .arg(order.size());
+        QList<int> xs;
+        QList<int> ys;
+        for (const QPoint &shift : overlay.moveShifts) {
+            xs << layer.at.x() + shift.x();
+            ys << layer.at.y() + shift.y();
+        }
+        layer.xExpression = QStringLiteral("'%1'").arg(pick(index, xs));
+        layer.yExpression = QStringLiteral("'%1'").arg(pick(index, ys));
+    }
+}
 
 QString stackedGraph(const QList<Layer> &layers)
 {
     const qsizetype n = layers.size();
     if (n == 0)
         return {};
-    const auto place = [](const QPoint &at) {
-        return QStringLiteral("overlay=%1:%2").arg(at.x()).arg(at.y());
+    const auto place = [](const Layer &layer) {
+        if (layer.xExpression.isEmpty() && layer.options.isEmpty())
+            return QStringLiteral("overlay=%1:%2").arg(layer.at.x()).arg(layer.at.y());
+        return QStringLiteral("overlay=x=%1:y=%2%3")
+            .arg(layer.xExpression.isEmpty() ? QString::number(layer.at.x()) : layer.xExpression,
+                 layer.yExpression.isEmpty() ? QString::number(layer.at.y()) : layer.yExpression,
+                 layer.options);
     };
     if (n == 1)
         return QStringLiteral("movie=%1 [watermark];[in] [watermark] %2[out]")
-            .arg(layers.first().movie, place(layers.first().at));
+            .arg(layers.first().movie, place(layers.first()));
 
     QString movies;
     QString overlays;
@@ -41,7 +123,7 @@ QString stackedGraph(const QList<Layer> &layers)
         const QString label = QStringLiteral("watermark") + QString::number(i);
         movies += (i == 0 ? QString() : QStringLiteral(" ")) + QStringLiteral("movie=") + layers.at(i).movie +
                   QStringLiteral(" [") + label + QStringLiteral("];");
-        const QString overlay = place(layers.at(i).at);
+        const QString overlay = place(layers.at(i));
         if (i == 0)
             overlays += QStringLiteral("[in] [%1] %2 [in+%1]; [in+%1]").arg(label, overlay);
         else if (i < n - 1)
@@ -90,30 +172,37 @@ BurnOverlay appliedOverlay(const QString &overlayFileName, const OverlayExtent &
     return {overlayBoxName(overlayFileName), extent, true};
 }
 
-QString croppedFilterGraph(const QList<BurnOverlay> &overlays)
+BurnOverlay timedOverlay(BurnOverlay overlay, const WatermarkDesign &design, const QSize &frame)
+{
+    overlay.timing = design.timing;
+    overlay.moveShifts = design.timing.moves() ? moveShifts(design, frame) : QList<QPoint>();
+    return overlay;
+}
+
+QString croppedFilterGraph(const QList<BurnOverlay> &overlays, double videoSeconds)
 {
     QList<Layer> layers;
     for (const BurnOverlay &overlay : overlays) {
         if (overlay.extent.drawsNothing())
             continue;
+        Layer layer;
         if (!overlay.extent.isKnown()) {
-            layers << Layer{overlay.fileName, QPoint(0, 0)};
-            continue;
+            layer = Layer{overlay.fileName, QPoint(0, 0), {}, {}, {}};
+        } else {
+            const QRect box = burnCropBox(overlay.extent);
+            if (box.isEmpty())
+                continue;
+            layer.at = box.topLeft();
+            layer.movie = overlay.cropped ? overlay.fileName
+                                          : QStringLiteral("%1,crop=%2:%3:%4:%5")
+                                                .arg(overlay.fileName)
+                                                .arg(box.width())
+                                                .arg(box.height())
+                                                .arg(box.x())
+                                                .arg(box.y());
         }
-        const QRect box = burnCropBox(overlay.extent);
-        if (box.isEmpty())
-            continue;
-        if (overlay.cropped) {
-            layers << Layer{overlay.fileName, box.topLeft()};
-            continue;
-        }
-        layers << Layer{QStringLiteral("%1,crop=%2:%3:%4:%5")
-                            .arg(overlay.fileName)
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(box.x())
-                            .arg(box.y()),
-                        box.topLeft()};
+        addTiming(layer, overlay, videoSeconds);
+        layers << layer;
     }
     return stackedGraph(layers);
 }

@@ -25,7 +25,14 @@ struct BurnOverlay
     OverlayExtent extent;
     // The file holds only the overlay's burnCropBox, not the whole frame.
     bool cropped = false;
+    // When it shows, and for a moving mark how far from where it was drawn it lies at each
+    // place it visits, in the order of movingOrder.
+    WatermarkTiming timing{};
+    QList<QPoint> moveShifts{};
 };
+
+// `overlay` with the timing of `design`, the watermark it was drawn from for a frame of `frame`.
+BurnOverlay timedOverlay(BurnOverlay overlay, const WatermarkDesign &design, const QSize &frame);
 
 // An applied watermark's overlay as a burn-in reads it: the box the Apply wrote beside the
 // full-frame picture `overlayFileName`, or that picture while where it draws is unknown.
@@ -33,8 +40,12 @@ BurnOverlay appliedOverlay(const QString &overlayFileName, const OverlayExtent &
 
 // overlayFilterGraph, with each overlay cropped to its burnCropBox (unless its file holds only
 // that box) and laid at that box's corner. Overlays that draw nothing are left out. Empty
-// when none is left.
-QString croppedFilterGraph(const QList<BurnOverlay> &overlays);
+// when none is left. A timed overlay is switched on and off by the time of the frame, faded
+// on its transparency and moved by expressions of that time, all in the same one pass; a fade
+// out at the video's end needs its length `videoSeconds` (negative when unknown: no fade
+// out then). Only numbers the program made reach the graph: a timing that is not sound is
+// burnt as a plain overlay.
+QString croppedFilterGraph(const QList<BurnOverlay> &overlays, double videoSeconds = -1);
 
 // Options that keep the picture close to the source for the encoder ffmpeg picks for the
 // output's extension: constant quality for H.264, a fine quantiser for the MPEG family.

@@ -299,7 +299,9 @@ bool CExportImages::burnVideo(const QString &source, const QString &output)
     for (const QPointer<CWatermark> &watermark : watermarks) {
         // Hidden through the list's check box: left out of this export.
         if (watermark && !watermark->isHidden() && !watermark->overlayFileName().isEmpty()) {
-            visibleOverlays << appliedOverlay(watermark->overlayFileName(), watermark->overlayExtent());
+            visibleOverlays << timedOverlay(
+                appliedOverlay(watermark->overlayFileName(), watermark->overlayExtent()), watermark->design(),
+                watermark->overlayExtent().frame);
             writes << watermark->overlayWrite();
         }
     }

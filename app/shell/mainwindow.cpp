@@ -627,6 +627,8 @@ void MainWindow::startPlayer()
                 positionAnswered = true;
                 elapsedSeconds = int(seconds);
                 showPlayedSecond(elapsedSeconds);
+                // The watermarks over a paused frame show as the export shows them there.
+                preview->setPreviewTime(seconds, totalSeconds());
             }
         }
     });
@@ -771,6 +773,7 @@ void MainWindow::on_videoSlider_sliderReleased()
     playerProcess->write(seekCommand(second, !playing));
     ui->playTimeLbl->setText(elapsedText(second));
     elapsedSeconds = second;
+    preview->setPreviewTime(second, totalSeconds());
 }
 
 void MainWindow::on_stopBtn_clicked()

@@ -18,7 +18,9 @@
 #include "watermark/ccolorlabel.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
+#include "watermark/clegibilitygroup.h"
 #include "watermark/ctextwatermark.h"
+#include "watermark/ctiminggroup.h"
 #include "watermark/cwatermarklistwidget.h"
 #include "watermark/gallery.h"
 #include "watermark/imagewatermarkdlg.h"
@@ -29,6 +31,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace {
@@ -89,6 +92,16 @@ void MainWindow::createEditors()
     connect(imageDialog, &ImageWatermarkDlg::p8clicked, this, &MainWindow::imgP8_clicked);
     connect(imageDialog, &ImageWatermarkDlg::p9clicked, this, &MainWindow::imgP9_clicked);
     connect(imageDialog, &ImageWatermarkDlg::xvaluechanged, this, &MainWindow::imgXBox_valueChanged);
+    // Timing goes to the watermark of the editor's kind (the preview routes by its mode).
+    for (CEditorDialog *editor :
+         {static_cast<CEditorDialog *>(textDialog), static_cast<CEditorDialog *>(imageDialog)})
+        connect(editor, &CEditorDialog::timingChanged, preview, &watermarkLabel::setTiming);
+    connect(textDialog->legibility(), &CLegibilityGroup::outlineChanged, preview,
+            &watermarkLabel::setTextOutline);
+    connect(textDialog->legibility(), &CLegibilityGroup::shadowChanged, preview,
+            &watermarkLabel::setTextShadow);
+    connect(imageDialog, &ImageWatermarkDlg::sizePercentChanged, preview,
+            &watermarkLabel::setImageSizePercent);
     connect(imageDialog, &ImageWatermarkDlg::yvaluechanged, this, &MainWindow::imgYBox_valueChanged);
     connect(imageDialog, &ImageWatermarkDlg::rslidervaluechanged, this, &MainWindow::imgRotateSlider_valueChanged);
     connect(imageDialog, &ImageWatermarkDlg::oslidervaluechanged, this, &MainWindow::imgOpacitySlider_valueChanged);
@@ -289,6 +302,8 @@ void MainWindow::showImageWatermarkDlg()
 void MainWindow::resetTextEditor()
 {
     Ui::TextWatermarkDlg *form = textDialog->form();
+    textDialog->timingGroup()->setTiming(WatermarkTiming());
+    textDialog->legibility()->setFrom(TextStyle());
     form->txtOpacitySlider->setValue(9);
     form->txtRotateSlider->setValue(0);
     form->txtXBox->setValue(0);
@@ -310,6 +325,8 @@ void MainWindow::resetTextEditor()
 void MainWindow::resetImageEditor()
 {
     Ui::ImageWatermarkDlg *form = imageDialog->form();
+    imageDialog->timingGroup()->setTiming(WatermarkTiming());
+    imageDialog->sizePercentBox()->setValue(0);
     form->imgOpacitySlider->setValue(10);
     form->imgRotateSlider->setValue(0);
     form->imgXBox->setValue(0);

@@ -4,7 +4,9 @@
 
 #include "calertsheetwidget.h"
 #include "core/windowplacement.h"
+#include "ctiminggroup.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QPushButton>
 
@@ -27,6 +29,30 @@ CEditorDialog::CEditorDialog(const QString &placementPrefix, QWidget *parent)
 }
 
 CEditorDialog::~CEditorDialog() = default;
+
+QPushButton *CEditorDialog::foldButton(const QString &text, QWidget *folded, QBoxLayout *row)
+{
+    auto *button = new QPushButton(text, this);
+    button->setCheckable(true);
+    row->insertWidget(0, button);
+    connect(button, &QPushButton::toggled, this, [this, folded](bool open) {
+        folded->setVisible(open);
+        adjustSize();
+    });
+    return button;
+}
+
+void CEditorDialog::addTimingGroup(QBoxLayout *layout)
+{
+    timing = new CTimingGroup(this);
+    layout->insertWidget(qMax(0, layout->count() - 1), timing);
+    // Folded away until asked for, so the editor keeps its size beside the preview.
+    timing->hide();
+    connect(timing, &CTimingGroup::timingChanged, this, [this](const WatermarkTiming &newTiming) {
+        changed = true;
+        emit timingChanged(newTiming);
+    });
+}
 
 QPushButton *CEditorDialog::placementButton(int placement) const
 {

@@ -5,7 +5,10 @@
 #include <memory>
 
 class CAlertSheetWidget;
+class CTimingGroup;
+class QBoxLayout;
 class QPushButton;
+struct WatermarkTiming;
 
 // The grey look of the editors and their sheets: `selector` gets `background`, the labels and
 // boxes inside it gray text.
@@ -24,6 +27,8 @@ public:
     // The placement grid's button `placement` (1 to 9).
     QPushButton *placementButton(int placement) const;
     CAlertSheetWidget *alertSheet() const { return alert.get(); }
+    // The "Timing" group: when the watermark shows and where it moves.
+    CTimingGroup *timingGroup() const { return timing; }
 
     bool isApplied() const { return applied; }
     bool isDiscarded() const { return discarded; }
@@ -33,6 +38,10 @@ public:
     void applyFailed();
     // An Apply that found nothing to apply: nothing was applied, and nothing changed since.
     void applyHadNothing() { applied = false; }
+
+signals:
+    // A sound timing was set in the "Timing" group.
+    void timingChanged(const WatermarkTiming &timing);
 
 public slots:
     void onAlertClickApply();
@@ -45,6 +54,10 @@ protected:
     CEditorDialog(const QString &placementPrefix, QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
+    // Puts the "Timing" group into `layout` before its last item (the buttons), folded.
+    void addTimingGroup(QBoxLayout *layout);
+    // A button at the start of `row` that shows and hides `folded`.
+    QPushButton *foldButton(const QString &text, QWidget *folded, QBoxLayout *row);
     // The Apply button: the changes count as applied.
     void markApplied();
     virtual void emitApply() = 0;
@@ -61,6 +74,7 @@ private:
     bool holdForAlert();
 
     QString placementPrefix;
+    CTimingGroup *timing = nullptr;
     // Made on first need, without a parent (it is a window of its own).
     std::unique_ptr<CAlertSheetWidget> alert;
 };

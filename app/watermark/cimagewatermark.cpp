@@ -32,6 +32,12 @@ void CImageWatermark::setOpacity(int opacity)
     updateWatermark();
 }
 
+void CImageWatermark::setSizePercent(int percent)
+{
+    percentOfFrame = qBound(0, percent, 100);
+    updateWatermark();
+}
+
 void CImageWatermark::setRotation(int degrees)
 {
     rotationDegrees = degrees;
@@ -77,6 +83,8 @@ WatermarkDesign CImageWatermark::design() const
     design.xOffset = offsetX;
     design.yOffset = offsetY;
     design.rotation = rotationDegrees;
+    design.timing = timing();
+    design.sizePercent = percentOfFrame;
     return design;
 }
 

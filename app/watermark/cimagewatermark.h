@@ -35,6 +35,9 @@ public:
     void setGalleryItem(CImageWatermarkLabel *item) { gallery = item; }
     void setCanvasRect(const QRect &rect) { canvas = rect; }
     void setOverlayFileName(const QString &name) { overlayName = name; }
+    // The picture's width in percent of the frame's (0: its own pixel size); redraws.
+    void setSizePercent(int percent);
+    int sizePercent() const { return percentOfFrame; }
 
     QString sourcePath() const { return source; }
     QPixmap image() const { return picture; }
@@ -62,4 +65,5 @@ private:
     QString overlayName;
     QRect canvas;
     int grid = 1;
+    int percentOfFrame = 0;
 };

@@ -46,6 +46,22 @@ void CTextWatermark::setColor(const QColor &color)
     updateWatermark();
 }
 
+void CTextWatermark::setOutline(int width, const QColor &color)
+{
+    style.outlineWidth = qBound(0, width, largestOutline);
+    style.outlineColor = color;
+    updateWatermark();
+}
+
+void CTextWatermark::setShadow(int x, int y, int blur, const QColor &color)
+{
+    style.shadowX = qBound(-largestShadowOffset, x, largestShadowOffset);
+    style.shadowY = qBound(-largestShadowOffset, y, largestShadowOffset);
+    style.shadowBlur = qBound(0, blur, largestShadowBlur);
+    style.shadowColor = color;
+    updateWatermark();
+}
+
 void CTextWatermark::setOpacity(int opacity)
 {
     style.opacity = opacity;
@@ -151,6 +167,7 @@ WatermarkDesign CTextWatermark::design() const
     design.xOffset = offsetX;
     design.yOffset = offsetY;
     design.rotation = rotationDegrees;
+    design.timing = timing();
     return design;
 }
 

@@ -40,6 +40,9 @@ public:
     void setPosition(int x, int y);
     void setRecordedPlacement(int placement);
     void setOverlayFileName(const QString &name) { overlayName = name; }
+    // Outline and shadow, as in TextStyle; redraw.
+    void setOutline(int width, const QColor &color);
+    void setShadow(int x, int y, int blur, const QColor &color);
 
     QString text() const { return watermarkText; }
     QString fontFamily() const { return style.fontFamily; }

@@ -45,6 +45,17 @@ public:
     OverlayExtent overlayExtent() const { return overlayDrawn; }
     QFuture<Outcome> overlayWrite() const { return pendingWrite; }
 
+    // When the watermark shows and where it moves over the video's time.
+    // Redraws when the preview stands at a moment, where the timing shows.
+    void setTiming(const WatermarkTiming &newTiming);
+    WatermarkTiming timing() const { return shownTiming; }
+
+    // The moment of the video the preview stands at (negative: none, the watermark shows as
+    // designed) and the video's length; the watermark shows there as the export shows it at
+    // that moment. Redraws when it changes.
+    void setPreviewTime(double seconds, double videoSeconds);
+    double previewTime() const { return previewSeconds; }
+
     // The frame the preview shows and where; the watermark is drawn as its overlay on that
     // frame would look there. Redraws when it changes.
     void setPreviewScale(const PreviewScale &scale);
@@ -61,4 +72,7 @@ private:
     QFuture<Outcome> pendingWrite;
     PreviewScale scale;
     QRect shownBox;
+    WatermarkTiming shownTiming;
+    double previewSeconds = -1;
+    double previewVideoSeconds = -1;
 };

@@ -96,6 +96,19 @@ CWatermarkListWidget::CWatermarkListWidget(int kind, CTextWatermark *text, CImag
     setLayout(outer);
 }
 
+namespace {
+
+// The size text with the watermark's timing after it, in a few characters; the whole of it
+// in the tip, where a narrow row cuts it short.
+void showWithTiming(QLabel *label, const QString &size, const CWatermark *watermark)
+{
+    const QString timing = watermark ? timingSummary(watermark->timing()) : QString();
+    label->setText(timing.isEmpty() ? size : size + QStringLiteral(", ") + timing);
+    label->setToolTip(timing.isEmpty() ? QString() : QStringLiteral("Shown: ") + timing);
+}
+
+} // namespace
+
 bool CWatermarkListWidget::showPicture(const QString &path)
 {
     if (!pictureExists(path))
@@ -107,7 +120,10 @@ bool CWatermarkListWidget::showPicture(const QString &path)
     const QFileInfo file(path);
     nameLink->setLinkText(file.fileName());
     typeLabel->setText(file.suffix().toUpper());
-    sizeLabel->setText(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+    QString sizeText = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    if (imageMark && imageMark->sizePercent() > 0)
+        sizeText = QStringLiteral("%1% wide").arg(imageMark->sizePercent());
+    showWithTiming(sizeLabel, sizeText, imageMark);
     return true;
 }
 
@@ -138,8 +154,10 @@ void CWatermarkListWidget::updateWatermarkImage(CImageWatermark *watermark)
 {
     if (!imageMark || !watermark || imageMark->id() != watermark->id())
         return;
-    if (showPicture(watermark->sourcePath()))
-        imageMark = watermark;
+    CImageWatermark *before = imageMark;
+    imageMark = watermark;
+    if (!showPicture(watermark->sourcePath()))
+        imageMark = before;
 }
 
 void CWatermarkListWidget::updateWatermarkText(CTextWatermark *watermark)
@@ -154,7 +172,7 @@ void CWatermarkListWidget::showText(const CTextWatermark *watermark)
 {
     nameLink->setLinkText(watermark->text());
     typeLabel->setText(familyOf(watermark->fontFamily()));
-    sizeLabel->setText(QStringLiteral("%1 pt").arg(watermark->fontSize()));
+    showWithTiming(sizeLabel, QStringLiteral("%1 pt").arg(watermark->fontSize()), watermark);
 }
 
 void CWatermarkListWidget::mousePressEvent(QMouseEvent *)

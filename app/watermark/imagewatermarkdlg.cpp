@@ -3,8 +3,12 @@
 #include "ui_imagewatermarkdlg.h"
 
 #include "cimagewatermark.h"
+#include "ctiminggroup.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
 
 ImageWatermarkDlg::ImageWatermarkDlg(QWidget *parent)
     : CEditorDialog(QStringLiteral("imgP"), parent)
@@ -15,6 +19,22 @@ ImageWatermarkDlg::ImageWatermarkDlg(QWidget *parent)
     })
 {
     ui->setupUi(this);
+    // Beside the own pixel size, a size that fits every frame.
+    percentBox = new QSpinBox(this);
+    percentBox->setObjectName(QStringLiteral("imgSizePercentBox"));
+    percentBox->setRange(0, 100);
+    percentBox->setSuffix(QStringLiteral("% of the frame's width"));
+    percentBox->setSpecialValueText(QStringLiteral("Own pixel size"));
+    auto *sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel(QStringLiteral("Size"), this));
+    sizeRow->addWidget(percentBox, 1);
+    ui->dialogLayout->insertLayout(qMax(0, ui->dialogLayout->count() - 1), sizeRow);
+    connect(percentBox, &QSpinBox::valueChanged, this, [this](int percent) {
+        changed = true;
+        emit sizePercentChanged(percent);
+    });
+    addTimingGroup(ui->dialogLayout);
+    foldButton(QStringLiteral("Timing"), timingGroup(), ui->buttonLayout);
     setWindowTitle(QStringLiteral("Image Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#ImageWatermarkDlg")));
     ui->imgXBox->setMinimum(-999999);
@@ -45,6 +65,8 @@ void ImageWatermarkDlg::loadFrom(const CImageWatermark *watermark)
 {
     if (!watermark)
         return;
+    timingGroup()->setTiming(watermark->timing());
+    percentBox->setValue(watermark->sizePercent());
     emitPlacement(watermark->gridPlacement());
     ui->imgRotateSlider->setValue(watermark->rotation());
     emit enableSelectedImageWatermark(watermark->galleryItem());

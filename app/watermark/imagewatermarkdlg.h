@@ -8,6 +8,7 @@
 class CImageWatermark;
 class CImageWatermarkLabel;
 class QGridLayout;
+class QSpinBox;
 
 namespace Ui {
 class ImageWatermarkDlg;
@@ -27,12 +28,15 @@ public:
     void loadFrom(const CImageWatermark *watermark);
 
     Ui::ImageWatermarkDlg *form() const { return ui.get(); }
+    // The picture's width in percent of the frame's; 0 for its own pixel size.
+    QSpinBox *sizePercentBox() const { return percentBox; }
     QGridLayout *galleryLayout() const;
 
     // How Add asks for a picture (the file dialog); tests answer it themselves.
     void setFileChooser(std::function<QString()> chooser) { chooseFile = std::move(chooser); }
 
 signals:
+    void sizePercentChanged(int percent);
     void p1clicked();
     void p2clicked();
     void p3clicked();
@@ -86,4 +90,5 @@ private:
 
     std::unique_ptr<Ui::ImageWatermarkDlg> ui;
     std::function<QString()> chooseFile;
+    QSpinBox *percentBox = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 // Wider than the reach of the colour conversion's filter at the box's edge.
@@ -22,7 +24,56 @@ QImage textForFrame(const QString &text, const TextStyle &style, const QSize &fr
     const QFont previewFont = styledFont(style);
     const QSize measured = measureText(previewFont, text);
     fitted.pointSize = fitPointSize(measured.width(), previewCanvasSize(), frame, previewFont, text);
+    // Outline and shadow grow with the letters, so they look the same on every frame.
+    const auto grown = [&](int pixels) {
+        if (pixels == 0)
+            return 0;
+        const int scaled = int(std::lround(double(pixels) * fitted.pointSize / qMax(1, style.pointSize)));
+        return pixels > 0 ? qMax(1, scaled) : qMin(-1, scaled);
+    };
+    fitted.outlineWidth = grown(style.outlineWidth);
+    fitted.shadowX = grown(style.shadowX);
+    fitted.shadowY = grown(style.shadowY);
+    fitted.shadowBlur = grown(style.shadowBlur);
     return renderText(text, fitted);
+}
+
+namespace {
+
+// The picture of `design` as it goes onto a frame of `frame`, and the opacity it is drawn with.
+QImage pictureFor(const WatermarkDesign &design, const QSize &frame, qreal &opacity)
+{
+    opacity = 1.0;
+    if (design.isText) {
+        TextStyle style = design.style;
+        style.opacity = design.opacity;
+        return textForFrame(design.text, style, frame);
+    }
+    opacity = design.opacity / 10.0;
+    if (design.sizePercent > 0 && !design.picture.isNull()) {
+        // A size in percent fits every frame: the width is that share of the frame's, the
+        // height follows the picture's proportions.
+        const int width = qMax(1, int(std::lround(frame.width() * design.sizePercent / 100.0)));
+        const int height =
+            qMax(1, int(std::lround(double(width) * design.picture.height() / design.picture.width())));
+        if (QSize(width, height) != design.picture.size())
+            return design.picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return design.picture;
+}
+
+} // namespace
+
+QList<QPoint> moveShifts(const WatermarkDesign &design, const QSize &frame)
+{
+    qreal opacity = 1.0;
+    const QImage picture = pictureFor(design, frame, opacity);
+    const QRect area(QPoint(0, 0), frame);
+    const QPoint own = placementOffset(picture.rect(), area, design.placement);
+    QList<QPoint> shifts;
+    for (const int place : movingOrder(design.timing))
+        shifts << placementOffset(picture.rect(), area, place) - own;
+    return shifts;
 }
 
 OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
@@ -32,16 +83,8 @@ OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame)
         return piece;
     piece.extent.frame = frame;
 
-    QImage picture;
     qreal opacity = 1.0;
-    if (design.isText) {
-        TextStyle style = design.style;
-        style.opacity = design.opacity;
-        picture = textForFrame(design.text, style, frame);
-    } else {
-        picture = design.picture;
-        opacity = design.opacity / 10.0;
-    }
+    const QImage picture = pictureFor(design, frame, opacity);
     QPoint at;
     QRect reach;
     if (!picture.isNull() && opacity > 0.0) {

@@ -48,6 +48,10 @@ QImage textForFrame(const QString &text, const TextStyle &style, const QSize &fr
 // by its offsets in video pixels, turned, with its opacity.
 OverlayPiece drawOverlayPiece(const WatermarkDesign &design, const QSize &frame);
 
+// For a moving mark, how far each place it visits (in the order of movingOrder) lies from
+// where `design` is drawn for `frame`: the same picture with the same offsets, placed anew.
+QList<QPoint> moveShifts(const WatermarkDesign &design, const QSize &frame);
+
 // The overlay a piece belongs to: the piece at its place in a transparent picture the size of
 // the frame. Safe on any thread.
 QImage fullFrame(const OverlayPiece &piece);

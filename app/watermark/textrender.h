@@ -21,7 +21,24 @@ struct TextStyle
     QColor color = Qt::black;
     int opacity = 10;       // 0 to 10
     int alignmentFlags = 1; // Qt::Alignment of the lines inside the text's box
+    // An outline around every letter, so the text reads on a background of its own colour;
+    // widths and shadow distances are pixels of the preview, grown with the text on a video.
+    int outlineWidth = 0;
+    QColor outlineColor = Qt::black;
+    // A shadow under the letters: offset (right and down), blur radius and colour.
+    int shadowX = 0;
+    int shadowY = 0;
+    int shadowBlur = 0;
+    QColor shadowColor = QColor(0, 0, 0, 160);
+
+    bool hasOutline() const { return outlineWidth > 0; }
+    bool hasShadow() const { return shadowX != 0 || shadowY != 0 || shadowBlur > 0; }
 };
+
+// Largest outline width, shadow offset and shadow blur, in preview pixels.
+constexpr int largestOutline = 20;
+constexpr int largestShadowOffset = 50;
+constexpr int largestShadowBlur = 30;
 
 // "#C", "#R" and "#TM" become the copyright, registered and trade mark signs (case-sensitive).
 QString substituteSymbols(const QString &text);

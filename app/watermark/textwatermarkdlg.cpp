@@ -3,7 +3,9 @@
 #include "ui_textwatermarkdlg.h"
 
 #include "ccolorlabel.h"
+#include "clegibilitygroup.h"
 #include "ctextwatermark.h"
+#include "ctiminggroup.h"
 
 #include <QFontDatabase>
 #include <QIntValidator>
@@ -15,6 +17,14 @@ TextWatermarkDlg::TextWatermarkDlg(QWidget *parent)
     , ui(std::make_unique<Ui::TextWatermarkDlg>())
 {
     ui->setupUi(this);
+    legibilityGroup = new CLegibilityGroup(this);
+    ui->dialogLayout->insertWidget(qMax(0, ui->dialogLayout->count() - 1), legibilityGroup);
+    connect(legibilityGroup, &CLegibilityGroup::outlineChanged, this, [this] { changed = true; });
+    connect(legibilityGroup, &CLegibilityGroup::shadowChanged, this, [this] { changed = true; });
+    addTimingGroup(ui->dialogLayout);
+    legibilityGroup->hide();
+    foldButton(QStringLiteral("Timing"), timingGroup(), ui->buttonLayout);
+    foldButton(QStringLiteral("Outline"), legibilityGroup, ui->buttonLayout);
     setWindowTitle(QStringLiteral("Text Watermark"));
     setStyleSheet(editorStyleSheet(QStringLiteral("QDialog#TextWatermarkDlg")));
     ui->txtXBox->setMinimum(-999999);
@@ -45,6 +55,8 @@ void TextWatermarkDlg::loadFrom(const CTextWatermark *watermark)
 {
     if (!watermark)
         return;
+    timingGroup()->setTiming(watermark->timing());
+    legibilityGroup->setFrom(watermark->textStyle());
     ui->watermarkTxtBox->setPlainText(watermark->text());
     QFont font;
     font.fromString(watermark->fontFamily());

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CColorLabel;
+class CLegibilityGroup;
 class CTextWatermark;
 
 namespace Ui {
@@ -30,6 +31,8 @@ public:
     // The editor's controls, set and styled by the main window.
     Ui::TextWatermarkDlg *form() const { return ui.get(); }
     CColorLabel *colorSwatch() const { return swatch; }
+    // The outline and shadow controls.
+    CLegibilityGroup *legibility() const { return legibilityGroup; }
 
     // No spin box carries this name; kept for callers that set the size by number.
     void on_txtSizeBox_valueChanged(int size);
@@ -119,6 +122,7 @@ private:
 
     std::unique_ptr<Ui::TextWatermarkDlg> ui;
     CColorLabel *swatch = nullptr;
+    CLegibilityGroup *legibilityGroup = nullptr;
     // Set while an applied watermark is played into the controls: the size list refilled
     // for its font must not push the previous size onto it.
     bool loading = false;

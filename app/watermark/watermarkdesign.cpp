@@ -26,8 +26,9 @@ WatermarkDesign scaledDesign(const WatermarkDesign &design, const QSize &from, c
     result.xOffset = scaled(design.xOffset, to.width(), from.width());
     result.yOffset = scaled(design.yOffset, to.height(), from.height());
     // A text's size on the video already follows the frame's width (its point size is fitted
-    // to it); a picture, drawn at its own pixel size, is made to follow it the same way.
-    if (!design.isText && !design.picture.isNull() && from.width() != to.width()) {
+    // to it); a picture, drawn at its own pixel size, is made to follow it the same way. One
+    // sized in percent of the frame already fits any frame.
+    if (!design.isText && design.sizePercent == 0 && !design.picture.isNull() && from.width() != to.width()) {
         QSize size(qMax(1, scaled(design.picture.width(), to.width(), from.width())),
                    qMax(1, scaled(design.picture.height(), to.width(), from.width())));
         // Grown past twice the frame it goes on, a picture only shows a part of itself there.

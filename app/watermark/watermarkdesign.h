@@ -1,6 +1,7 @@
 #pragma once
 
 #include "textrender.h"
+#include "watermarktiming.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -26,6 +27,9 @@ struct WatermarkDesign
     QByteArray pictureData;
     QString pictureName;
     QImage picture;
+    // The picture's width as a percent of the frame's width (its height follows), or 0 for
+    // its own pixel size.
+    int sizePercent = 0;
 
     int placement = 1;
     int recordedPlacement = 0;
@@ -35,6 +39,7 @@ struct WatermarkDesign
     int opacity = 10;
     QPoint position;
     bool visible = true;
+    WatermarkTiming timing;
 };
 
 // Applied watermarks and the frame size they were designed on.

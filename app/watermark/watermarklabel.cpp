@@ -326,6 +326,40 @@ void watermarkLabel::setTextYOffset(int y)
         current->setYOffset(y);
 }
 
+void watermarkLabel::setTiming(const WatermarkTiming &timing)
+{
+    if (imageMode) {
+        if (CImageWatermark *current = currentImageWatermark())
+            current->setTiming(timing);
+    } else if (CTextWatermark *current = currentTextWatermark()) {
+        current->setTiming(timing);
+    }
+}
+
+void watermarkLabel::setTextOutline(int width, const QColor &color)
+{
+    if (CTextWatermark *current = currentTextWatermark(); current && !imageMode)
+        current->setOutline(width, color);
+}
+
+void watermarkLabel::setTextShadow(int x, int y, int blur, const QColor &color)
+{
+    if (CTextWatermark *current = currentTextWatermark(); current && !imageMode)
+        current->setShadow(x, y, blur, color);
+}
+
+void watermarkLabel::setImageSizePercent(int percent)
+{
+    if (CImageWatermark *current = currentImageWatermark(); current && imageMode)
+        current->setSizePercent(percent);
+}
+
+void watermarkLabel::setPreviewTime(double seconds, double videoSeconds)
+{
+    for (CWatermark *watermark : applied)
+        watermark->setPreviewTime(seconds, videoSeconds);
+}
+
 void watermarkLabel::setPlacement(int placement)
 {
     if (imageMode) {
@@ -423,6 +457,10 @@ CTextWatermark *watermarkLabel::cloneTextWatermark(CTextWatermark *source)
     copy->setUnderline(source->underline());
     copy->setPlacement(source->gridPlacement());
     copy->setAlignment(source->alignmentIndex());
+    const TextStyle &style = source->textStyle();
+    copy->setOutline(style.outlineWidth, style.outlineColor);
+    copy->setShadow(style.shadowX, style.shadowY, style.shadowBlur, style.shadowColor);
+    copy->setTiming(source->timing());
     // A backup is never drawn over the watermark it backs up.
     copy->hide();
     return copy;
@@ -442,6 +480,8 @@ CImageWatermark *watermarkLabel::cloneImageWatermark(CImageWatermark *source)
     copy->setXOffset(source->xOffset());
     copy->setYOffset(source->yOffset());
     copy->setGalleryItem(source->galleryItem());
+    copy->setSizePercent(source->sizePercent());
+    copy->setTiming(source->timing());
     copy->hide();
     return copy;
 }
@@ -649,6 +689,9 @@ CWatermark *watermarkLabel::addAppliedDesign(const WatermarkDesign &design, cons
         text->setYOffset(design.yOffset);
         text->setPosition(design.position.x(), design.position.y());
         text->setRecordedPlacement(design.recordedPlacement);
+        text->setOutline(design.style.outlineWidth, design.style.outlineColor);
+        text->setShadow(design.style.shadowX, design.style.shadowY, design.style.shadowBlur,
+                        design.style.shadowColor);
         made = text;
     } else {
         auto *image = adopt(new CImageWatermark(this));
@@ -661,6 +704,7 @@ CWatermark *watermarkLabel::addAppliedDesign(const WatermarkDesign &design, cons
         image->setXOffset(design.xOffset);
         image->setYOffset(design.yOffset);
         image->setRecordedPlacement(design.recordedPlacement);
+        image->setSizePercent(design.sizePercent);
         // Where the image editor would put it on the preview.
         const QPoint at =
             placementOffset(QRect(QPoint(0, 0), image->image().size()), rect(), design.placement) +
@@ -668,6 +712,7 @@ CWatermark *watermarkLabel::addAppliedDesign(const WatermarkDesign &design, cons
         image->setPosition(at.x(), at.y());
         made = image;
     }
+    made->setTiming(design.timing);
 
     outcome = writeOverlay(
         made, design, design.isText ? QStringLiteral("TextWatermark") : QStringLiteral("ImageWatermark"));

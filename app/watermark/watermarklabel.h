@@ -70,6 +70,15 @@ public:
     void setRecordedPlacement(int placement);
     void setGalleryItem(CImageWatermarkLabel *item);
     QSize imageSourceSize() const;
+    // Timing of the current watermark of the editor's kind; the text's outline and shadow; the
+    // picture's size in percent of the frame.
+    void setTiming(const WatermarkTiming &timing);
+    void setTextOutline(int width, const QColor &color);
+    void setTextShadow(int x, int y, int blur, const QColor &color);
+    void setImageSizePercent(int percent);
+    // The moment of the video shown under the watermarks (negative: none) and its length:
+    // every watermark shows as the export shows it then.
+    void setPreviewTime(double seconds, double videoSeconds);
 
     // Apply: writes the current watermark's overlay and, for a new one, adds it to the applied
     // watermarks. Nothing is added when the overlay could not be written.

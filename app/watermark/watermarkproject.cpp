@@ -39,6 +39,20 @@ QJsonObject pointObject(const QPoint &point)
     return {{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
 }
 
+QJsonObject timingObject(const WatermarkTiming &timing)
+{
+    QJsonArray places;
+    for (const int place : timing.movePlaces)
+        places.append(place);
+    return {
+        {QStringLiteral("fromMs"), timing.fromMs},           {QStringLiteral("toMs"), timing.toMs},
+        {QStringLiteral("fadeInMs"), timing.fadeInMs},       {QStringLiteral("fadeOutMs"), timing.fadeOutMs},
+        {QStringLiteral("showMs"), timing.showMs},           {QStringLiteral("everyMs"), timing.everyMs},
+        {QStringLiteral("moveEveryMs"), timing.moveEveryMs}, {QStringLiteral("movePlaces"), places},
+        {QStringLiteral("randomOrder"), timing.randomOrder}, {QStringLiteral("seed"), qint64(timing.seed)},
+    };
+}
+
 QJsonObject watermarkObject(const WatermarkDesign &design)
 {
     QJsonObject object{
@@ -52,6 +66,8 @@ QJsonObject watermarkObject(const WatermarkDesign &design)
         {QStringLiteral("visible"), design.visible},
         {QStringLiteral("position"), pointObject(design.position)},
     };
+    if (!design.timing.isPlain())
+        object.insert(QStringLiteral("timing"), timingObject(design.timing));
     if (design.isText) {
         object.insert(QStringLiteral("text"), design.text);
         object.insert(QStringLiteral("font"), design.style.fontFamily);
@@ -61,9 +77,23 @@ QJsonObject watermarkObject(const WatermarkDesign &design)
         object.insert(QStringLiteral("italic"), design.style.italic);
         object.insert(QStringLiteral("underline"), design.style.underline);
         object.insert(QStringLiteral("alignment"), design.alignmentIndex);
+        if (design.style.hasOutline())
+            object.insert(
+                QStringLiteral("outline"),
+                QJsonObject{{QStringLiteral("width"), design.style.outlineWidth},
+                            {QStringLiteral("color"), design.style.outlineColor.name(QColor::HexArgb)}});
+        if (design.style.hasShadow())
+            object.insert(
+                QStringLiteral("shadow"),
+                QJsonObject{{QStringLiteral("x"), design.style.shadowX},
+                            {QStringLiteral("y"), design.style.shadowY},
+                            {QStringLiteral("blur"), design.style.shadowBlur},
+                            {QStringLiteral("color"), design.style.shadowColor.name(QColor::HexArgb)}});
     } else {
         object.insert(QStringLiteral("pictureName"), design.pictureName);
         object.insert(QStringLiteral("picture"), QString::fromLatin1(design.pictureData.toBase64()));
+        if (design.sizePercent > 0)
+            object.insert(QStringLiteral("sizePercent"), design.sizePercent);
     }
     return object;
 }
@@ -78,7 +108,7 @@ public:
     {
     }
 
-    int number(const char *key, int lowest, int highest)
+    qint64 number(const char *key, qint64 lowest, qint64 highest)
     {
         const QJsonValue value = object.value(QLatin1String(key));
         const double number = value.toDouble(std::nan(""));
@@ -89,7 +119,11 @@ public:
                      .arg(highest));
             return lowest;
         }
-        return int(number);
+        return qint64(number);
+    }
+    int number(const char *key, int lowest, int highest)
+    {
+        return int(number(key, qint64(lowest), qint64(highest)));
     }
     bool flag(const char *key)
     {
@@ -104,6 +138,13 @@ public:
         if (!value.isString())
             fail(QStringLiteral("\"%1\" is missing or not a text").arg(QLatin1String(key)));
         return value.toString();
+    }
+    QJsonArray list(const char *key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (!value.isArray())
+            fail(QStringLiteral("\"%1\" is missing or not a list").arg(QLatin1String(key)));
+        return value.toArray();
     }
     QJsonObject child(const char *key)
     {
@@ -145,7 +186,35 @@ QString plainFileName(const QString &name)
                : plain;
 }
 
-WatermarkDesign readWatermark(const QJsonObject &object, int number, std::optional<QString> &problem)
+WatermarkTiming readTiming(FieldReader &fields)
+{
+    FieldReader read(fields.child("timing"), QString());
+    WatermarkTiming timing;
+    timing.fromMs = read.number("fromMs", 0, longestTimingMs);
+    timing.toMs = read.number("toMs", -1, longestTimingMs);
+    timing.fadeInMs = read.number("fadeInMs", 0, longestTimingMs);
+    timing.fadeOutMs = read.number("fadeOutMs", 0, longestTimingMs);
+    timing.showMs = read.number("showMs", 0, longestTimingMs);
+    timing.everyMs = read.number("everyMs", 0, longestTimingMs);
+    timing.moveEveryMs = read.number("moveEveryMs", 0, longestTimingMs);
+    for (const QJsonValue place : read.list("movePlaces")) {
+        const double value = place.toDouble(0);
+        if (!place.isDouble() || value != std::floor(value) || value < 1 || value > 9)
+            read.fail(QStringLiteral("\"movePlaces\" holds a place off the 3 x 3 grid"));
+        timing.movePlaces << int(value);
+    }
+    timing.randomOrder = read.flag("randomOrder");
+    timing.seed = quint32(read.number("seed", qint64(0), qint64(std::numeric_limits<quint32>::max())));
+    if (!read.problem())
+        if (const std::optional<QString> problem = timingProblem(timing))
+            read.fail(QStringLiteral("\"timing\" is not sound: ") + *problem);
+    if (read.problem())
+        fields.fail(QStringLiteral("its timing: ") + *read.problem());
+    return timing;
+}
+
+WatermarkDesign readWatermark(const QJsonObject &object, int number, int version,
+                              std::optional<QString> &problem)
 {
     FieldReader fields(object, QStringLiteral("watermark %1: ").arg(number));
     WatermarkDesign design;
@@ -161,6 +230,9 @@ WatermarkDesign readWatermark(const QJsonObject &object, int number, std::option
     design.opacity = fields.number("opacity", 0, 10);
     design.visible = fields.flag("visible");
     design.position = readPoint(fields, "position");
+    // Version 1 knew no timing: whatever such a file holds under that name is not ours.
+    if (version >= 2 && object.contains(QStringLiteral("timing")))
+        design.timing = readTiming(fields);
 
     if (design.isText) {
         design.text = fields.text("text");
@@ -178,6 +250,26 @@ WatermarkDesign readWatermark(const QJsonObject &object, int number, std::option
                              Qt::AlignRight};
         design.style.alignmentFlags = flags[design.alignmentIndex];
         design.style.opacity = design.opacity;
+        if (version >= 2 && object.contains(QStringLiteral("outline"))) {
+            FieldReader outline(fields.child("outline"), QStringLiteral("its outline: "));
+            design.style.outlineWidth = outline.number("width", 1, largestOutline);
+            design.style.outlineColor = QColor(outline.text("color"));
+            if (!design.style.outlineColor.isValid())
+                outline.fail(QStringLiteral("\"color\" is not a colour"));
+            if (outline.problem())
+                fields.fail(*outline.problem());
+        }
+        if (version >= 2 && object.contains(QStringLiteral("shadow"))) {
+            FieldReader shadow(fields.child("shadow"), QStringLiteral("its shadow: "));
+            design.style.shadowX = shadow.number("x", -largestShadowOffset, largestShadowOffset);
+            design.style.shadowY = shadow.number("y", -largestShadowOffset, largestShadowOffset);
+            design.style.shadowBlur = shadow.number("blur", 0, largestShadowBlur);
+            design.style.shadowColor = QColor(shadow.text("color"));
+            if (!design.style.shadowColor.isValid())
+                shadow.fail(QStringLiteral("\"color\" is not a colour"));
+            if (shadow.problem())
+                fields.fail(*shadow.problem());
+        }
     } else if (!fields.problem()) {
         design.pictureName = plainFileName(fields.text("pictureName"));
         const auto decoded = QByteArray::fromBase64Encoding(fields.text("picture").toLatin1(),
@@ -185,12 +277,23 @@ WatermarkDesign readWatermark(const QJsonObject &object, int number, std::option
         design.pictureData = decoded.decoded;
         if (!decoded || !design.picture.loadFromData(design.pictureData))
             fields.fail(QStringLiteral("its picture cannot be read"));
+        if (version >= 2 && object.contains(QStringLiteral("sizePercent")))
+            design.sizePercent = fields.number("sizePercent", 1, 100);
     }
     problem = fields.problem();
     return design;
 }
 
 } // namespace
+
+int projectVersionFor(const WatermarkProject &project)
+{
+    for (const WatermarkDesign &design : project.watermarks)
+        if (!design.timing.isPlain() || design.sizePercent > 0 ||
+            (design.isText && (design.style.hasOutline() || design.style.hasShadow())))
+            return 2;
+    return 1;
+}
 
 QByteArray projectDocument(const WatermarkProject &project)
 {
@@ -199,7 +302,7 @@ QByteArray projectDocument(const WatermarkProject &project)
         watermarks.append(watermarkObject(design));
     const QJsonObject top{
         {QStringLiteral("format"), formatName},
-        {QStringLiteral("version"), watermarkProjectVersion},
+        {QStringLiteral("version"), projectVersionFor(project)},
         {QStringLiteral("frame"), QJsonObject{{QStringLiteral("width"), project.frame.width()},
                                               {QStringLiteral("height"), project.frame.height()}}},
         {QStringLiteral("watermarks"), watermarks},
@@ -254,7 +357,7 @@ Outcome readProjectDocument(const QByteArray &document, const QString &fileName,
         if (!watermarks.at(i).isObject())
             return damaged(QStringLiteral("watermark %1 is not a watermark").arg(i + 1));
         std::optional<QString> problem;
-        read.watermarks << readWatermark(watermarks.at(i).toObject(), i + 1, problem);
+        read.watermarks << readWatermark(watermarks.at(i).toObject(), i + 1, version, problem);
         if (problem)
             return damaged(*problem);
     }

@@ -10,8 +10,12 @@
 // a format name and version, pictures embedded, so a design made once can go onto other
 // videos, on this computer or another. No widgets: the command-line tool reads them too.
 
-// The format version this build writes and the newest it reads.
-constexpr int watermarkProjectVersion = 1;
+// The newest format version this build reads and writes. A project that uses nothing newer than
+// version 1 knew (no timing) is still written as version 1, so older studios keep reading it.
+constexpr int watermarkProjectVersion = 2;
+
+// The version `project` is written as: the oldest that holds all it uses.
+int projectVersionFor(const WatermarkProject &project);
 
 // The JSON document of `project`.
 QByteArray projectDocument(const WatermarkProject &project);

@@ -1,4 +1,5 @@
-// Times the burn-in of 1, 3 and 5 watermarks into a 1080p clip of 10 s, each as a ratio to a
+// Times the burn-in of 1, 3 and 5 watermarks, and of one timed (shown from 2 s to 8 s with fades)
+// and one moving (a corner every 2 s) watermark, into a 1080p clip of 10 s, each as a ratio to a
 // plain ffmpeg transcode of the same clip with the same quality option, measured in this
 // run, on the clock and on the processors: once with the MPEG-4 quantiser (-q:v 2, into .avi) and once with
 // the H.264 option of .mp4. The burn-in is the export's own: overlays drawn by an Apply, the cropped graph.
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     preview.setVideoSize(1920, 1080);
     preview.setImageMode(false);
     QList<BurnOverlay> overlays;
+    WatermarkDesign first;
     for (int placement : {9, 1, 5, 3, 7}) {
         preview.createTextWatermark();
         preview.setText(QStringLiteral("#C Orvantis bench %1").arg(placement));
@@ -55,33 +57,52 @@ int main(int argc, char *argv[])
             return 1;
         }
         overlays << appliedOverlay(preview.newText()->overlayFileName(), preview.newText()->overlayExtent());
+        if (overlays.size() == 1)
+            first = preview.newText()->design();
     }
+    WatermarkDesign timed = first;
+    timed.timing.fromMs = 2000;
+    timed.timing.toMs = 8000;
+    timed.timing.fadeInMs = 1000;
+    timed.timing.fadeOutMs = 1000;
+    WatermarkDesign moving = first;
+    moving.timing.moveEveryMs = 2000;
+    moving.timing.randomOrder = true;
+    moving.timing.seed = 12345;
+    const QSize frame(1920, 1080);
     if (!preview.waitForOverlayWrites()) {
         std::fprintf(stderr, "overlay not written\n");
         return 1;
     }
 
     const QString overlayFolder = overlayFolderPath();
-    const int counts[] = {0, 1, 3, 5};
+    const char *names[] = {"plain transcode:", "1 watermark: ", "3 watermarks:",
+                           "5 watermarks:",    "1 timed:     ", "1 moving:    "};
+    const QString graphs[] = {
+        QString(),
+        croppedFilterGraph(overlays.mid(0, 1)),
+        croppedFilterGraph(overlays.mid(0, 3)),
+        croppedFilterGraph(overlays.mid(0, 5)),
+        croppedFilterGraph({timedOverlay(overlays.at(0), timed, frame)}, 10.0),
+        croppedFilterGraph({timedOverlay(overlays.at(0), moving, frame)}, 10.0),
+    };
+    constexpr int cases = 6;
     for (const QString &output :
          {home.path() + QStringLiteral("/out.avi"), home.path() + QStringLiteral("/out.mp4")}) {
-        std::vector<RunTime> times[4];
+        std::vector<RunTime> times[cases];
         for (int round = 0; round < rounds; ++round) {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < cases; ++i)
                 times[i].push_back(
-                    timedRun(ffmpegProgram(),
-                             burnArguments(clip, croppedFilterGraph(overlays.mid(0, counts[i])), output),
-                             overlayFolder));
+                    timedRun(ffmpegProgram(), burnArguments(clip, graphs[i], output), overlayFolder));
         }
         const RunTime plain = medianTime(times[0]);
         std::printf("\nmedians of %d rounds, 1080p 10 s, %s (%s)            clock          processors\n",
                     rounds, qPrintable(qualityOptions(output).join(QLatin1Char(' '))),
                     qPrintable(QFileInfo(output).suffix()));
         std::printf("plain transcode:   %6.2f s              %6.2f s\n", plain.wall, plain.cpu);
-        for (int i = 1; i < 4; ++i) {
+        for (int i = 1; i < cases; ++i) {
             const RunTime burn = medianTime(times[i]);
-            std::printf("%d watermark%s:%s  %6.2f s  ratio %.3f  %6.2f s  ratio %.3f\n", counts[i],
-                        counts[i] == 1 ? "" : "s", counts[i] == 1 ? " " : "", burn.wall,
+            std::printf("%s    %6.2f s  ratio %.3f  %6.2f s  ratio %.3f\n", names[i], burn.wall,
                         burn.wall / plain.wall, burn.cpu, burn.cpu / plain.cpu);
         }
         std::fflush(stdout);

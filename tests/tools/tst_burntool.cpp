@@ -79,6 +79,7 @@ private slots:
     void cleanup();
 
     void sameFramesAsTheStudio();
+    void timedLikeTheStudio();
     void exitStatus_data();
     void exitStatus();
     void neverOverwritesUnasked();
@@ -174,6 +175,49 @@ void TestBurnTool::sameFramesAsTheStudio()
         QVERIFY(meanDifference(fromTool, source) > 0.5);
         const QColor corner = fromTool.pixelColor(10, 10);
         QVERIFY2(corner.red() > 180 && corner.green() < 100, qPrintable(corner.name()));
+    }
+}
+
+void TestBurnTool::timedLikeTheStudio()
+{
+    // Both watermarks shown only from 1 s on: the studio's export and the tool, reading the
+    // project, leave the first second alone and burn the rest the same.
+    WatermarkTiming late;
+    late.fromMs = 1000;
+    WatermarkProject design{QSize(320, 240), {}};
+    for (CWatermark *watermark : preview->appliedWatermarks()) {
+        watermark->setTiming(late);
+        design.watermarks << designOf(watermark);
+    }
+    QVERIFY(saveProject(project, design).ok);
+
+    CExportImages dialog;
+    dialog.setControlsEnabled(true);
+    dialog.setSourceList({clip});
+    dialog.setWatermarkList(preview->appliedWatermarks());
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkAlbum"))->setChecked(false);
+    dialog.show();
+    QSignalSpy exported(&dialog, &CExportImages::exportFinished);
+    dialog.findChild<QPushButton *>(QStringLiteral("btnExport"))->click();
+    QVERIFY(exported.wait(60000));
+    QVERIFY(exported.first().first().toBool());
+    const QString studio = exportFolderPath() + QStringLiteral("/Untitled/clip.avi");
+
+    const Run run =
+        burn({QStringLiteral("--project"), project, QStringLiteral("--out"), QStringLiteral("tool"), clip},
+             home->path());
+    QCOMPARE(run.exitCode, 0);
+    const QString tool = path(QStringLiteral("tool/clip.avi"));
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("studio-frames"))));
+    for (double at : {0.3, 1.5}) {
+        const QImage fromTool = frameAt(tool, at, home->path());
+        const QImage fromStudio = frameAt(studio, at, path(QStringLiteral("studio-frames")));
+        QVERIFY2(meanDifference(fromTool, fromStudio) < 0.5,
+                 qPrintable(QString::number(meanDifference(fromTool, fromStudio))));
+        const QColor corner = fromTool.pixelColor(10, 10);
+        const bool red = corner.red() > 180 && corner.green() < 100;
+        QVERIFY2(red == (at > 1.0), qPrintable(QStringLiteral("%1 s: %2").arg(at).arg(corner.name())));
     }
 }
 

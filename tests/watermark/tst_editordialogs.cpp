@@ -2,6 +2,7 @@
 // without the main window.
 
 #include "core/appfolders.h"
+#include "core/clinklable.h"
 #include "testutils.h"
 #include "ui_imagewatermarkdlg.h"
 #include "ui_textwatermarkdlg.h"
@@ -9,8 +10,9 @@
 #include "watermark/ccolorlabel.h"
 #include "watermark/cimagewatermark.h"
 #include "watermark/cimagewatermarklabel.h"
-#include "core/clinklable.h"
+#include "watermark/clegibilitygroup.h"
 #include "watermark/ctextwatermark.h"
+#include "watermark/ctiminggroup.h"
 #include "watermark/cwatermarklistwidget.h"
 #include "watermark/gallery.h"
 #include "watermark/imagewatermarkdlg.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTextDocumentFragment>
 #include <QtTest>
 
@@ -55,6 +58,8 @@ Editor makeEditor(bool image)
 
 } // namespace
 
+Q_DECLARE_METATYPE(WatermarkTiming)
+
 class TestEditorDialogs : public QObject
 {
     Q_OBJECT
@@ -82,6 +87,11 @@ private slots:
     void xOffsetBound_data();
     void xOffsetBound();
     void textRow();
+    void rowShowsTiming();
+    void timingTyped_data();
+    void timingTyped();
+    void timingLoadedAndSeeded();
+    void outlineShadowAndPercent();
     void imageRow_data();
     void imageRow();
     void rowRefreshesOnlyItsWatermark();
@@ -502,6 +512,179 @@ void TestEditorDialogs::xOffsetBound()
     QFETCH(int, width);
     QFETCH(int, maximum);
     QCOMPARE(maximumXOffset(placement, 500, width), maximum);
+}
+
+void TestEditorDialogs::timingTyped_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<double>("fade");
+    QTest::addColumn<double>("show");
+    QTest::addColumn<double>("every");
+    QTest::addColumn<QString>("summary"); // empty: refused
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("a range with fades") << "5"
+                                        << "0:20" << 1.0 << 0.0 << 0.0 << "0:05-0:20, fades"
+                                        << "";
+    QTest::newRow("from a time to the end") << "1:05"
+                                            << "" << 0.0 << 0.0 << 0.0 << "from 1:05"
+                                            << "";
+    QTest::newRow("repeat") << ""
+                            << "" << 0.0 << 2.0 << 10.0 << "0:02 every 0:10"
+                            << "";
+    QTest::newRow("a command for a time") << "5; rm -rf ~"
+                                          << "" << 0.0 << 0.0 << 0.0 << ""
+                                          << "The start is not a time";
+    QTest::newRow("graph syntax for a time") << ""
+                                             << "1,overlay=0:0" << 0.0 << 0.0 << 0.0 << ""
+                                             << "The end is not a time";
+    QTest::newRow("ends before it starts") << "20"
+                                           << "5" << 0.0 << 0.0 << 0.0 << ""
+                                           << "ends before it starts";
+    QTest::newRow("repeat without how often") << ""
+                                              << "" << 0.0 << 2.0 << 0.0 << ""
+                                              << "needs both";
+    QTest::newRow("fades longer than the range") << "1"
+                                                 << "2" << 1.0 << 0.0 << 0.0 << ""
+                                                 << "fades are longer";
+}
+
+void TestEditorDialogs::timingTyped()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(double, fade);
+    QFETCH(double, show);
+    QFETCH(double, every);
+    QFETCH(QString, summary);
+    QFETCH(QString, problem);
+
+    qRegisterMetaType<WatermarkTiming>("WatermarkTiming");
+    TextWatermarkDlg dialog;
+    CTimingGroup *group = dialog.timingGroup();
+    QVERIFY(group);
+    QSignalSpy sent(&dialog, &CEditorDialog::timingChanged);
+    group->fromEdit()->setText(from);
+    group->toEdit()->setText(to);
+    group->fadeInBox()->setValue(fade);
+    group->fadeOutBox()->setValue(fade);
+    group->everyBox()->setValue(every);
+    group->showBox()->setValue(show);
+    if (!summary.isEmpty())
+        QCOMPARE(timingSummary(group->timing()), summary);
+    QVERIFY2(group->problem().contains(problem), qPrintable(group->problem()));
+    QCOMPARE(group->problem().isEmpty(), problem.isEmpty());
+    if (!summary.isEmpty()) {
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(timingSummary(sent.last().at(0).value<WatermarkTiming>()), summary);
+        QVERIFY(dialog.isChanged());
+    } else {
+        // Whatever was sent before it went wrong was sound.
+        for (const QList<QVariant> &signal : sent)
+            QVERIFY(!timingProblem(signal.at(0).value<WatermarkTiming>()));
+    }
+}
+
+void TestEditorDialogs::timingLoadedAndSeeded()
+{
+    ImageWatermarkDlg dialog;
+    CTimingGroup *group = dialog.timingGroup();
+    QVERIFY(group);
+    group->setSeedSource([] { return quint32(77); });
+    QSignalSpy sent(&dialog, &CEditorDialog::timingChanged);
+
+    WatermarkTiming timing;
+    timing.fromMs = 5500;
+    timing.moveEveryMs = 3000;
+    timing.movePlaces = {2, 8};
+    timing.randomOrder = true;
+    timing.seed = 12;
+    group->setTiming(timing);
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(group->fromEdit()->text(), QStringLiteral("0:05.5"));
+    QVERIFY(group->toEdit()->text().isEmpty());
+    QVERIFY(group->placeAction(2)->isChecked() && group->placeAction(8)->isChecked());
+    QVERIFY(!group->placeAction(1)->isChecked());
+    QVERIFY(group->timing() == timing);
+
+    // The stored seed stays while the order stays random; a new order gets a new seed.
+    group->placeAction(5)->setChecked(true);
+    QCOMPARE(group->timing().seed, quint32(12));
+    QCOMPARE(group->timing().movePlaces, (QList<int>{2, 5, 8}));
+    group->randomBox()->setChecked(false);
+    QCOMPARE(group->timing().seed, quint32(0));
+    group->randomBox()->setChecked(true);
+    QCOMPARE(group->timing().seed, quint32(77));
+    QCOMPARE(sent.size(), 3);
+}
+
+void TestEditorDialogs::outlineShadowAndPercent()
+{
+    TextWatermarkDlg text;
+    CLegibilityGroup *group = text.legibility();
+    QVERIFY(group);
+    QSignalSpy outline(group, &CLegibilityGroup::outlineChanged);
+    QSignalSpy shadow(group, &CLegibilityGroup::shadowChanged);
+    group->setOutlineColor(Qt::red);
+    group->outlineBox()->setValue(3);
+    QCOMPARE(outline.last().at(0).toInt(), 3);
+    QCOMPARE(outline.last().at(1).value<QColor>(), QColor(Qt::red));
+    group->shadowBox()->setValue(4);
+    group->blurBox()->setValue(2);
+    QCOMPARE(shadow.last().at(0).toInt(), 4);
+    QCOMPARE(shadow.last().at(1).toInt(), 4);
+    QCOMPARE(shadow.last().at(2).toInt(), 2);
+    QVERIFY(text.isChanged());
+    // Out of range is held at the end of the range, never handed on.
+    group->outlineBox()->setValue(500);
+    QCOMPARE(outline.last().at(0).toInt(), largestOutline);
+
+    // A loaded watermark's outline and shadow are shown, not sent back.
+    TextStyle style;
+    style.outlineWidth = 5;
+    style.shadowX = 2;
+    style.shadowY = 2;
+    style.shadowBlur = 3;
+    const qsizetype before = outline.size() + shadow.size();
+    group->setFrom(style);
+    QCOMPARE(outline.size() + shadow.size(), before);
+    QCOMPARE(group->outlineBox()->value(), 5);
+    QCOMPARE(group->shadowBox()->value(), 2);
+    QCOMPARE(group->blurBox()->value(), 3);
+
+    ImageWatermarkDlg image;
+    QSignalSpy percent(&image, &ImageWatermarkDlg::sizePercentChanged);
+    QVERIFY(image.sizePercentBox());
+    image.sizePercentBox()->setValue(25);
+    QCOMPARE(percent.last().at(0).toInt(), 25);
+    QVERIFY(image.isChanged());
+    image.sizePercentBox()->setValue(0);
+    QCOMPARE(image.sizePercentBox()->text(), QStringLiteral("Own pixel size"));
+}
+
+void TestEditorDialogs::rowShowsTiming()
+{
+    QWidget preview;
+    preview.resize(500, 420);
+    auto *watermark = new CTextWatermark(&preview);
+    watermark->setText(QStringLiteral("Hello"));
+    watermark->setFontSize(24);
+    WatermarkTiming timing;
+    timing.fromMs = 5000;
+    timing.toMs = 20000;
+    timing.fadeInMs = 500;
+    timing.fadeOutMs = 500;
+    watermark->setTiming(timing);
+    CWatermarkListWidget row(0, watermark, nullptr);
+    QCOMPARE(row.sizeText()->text(), QStringLiteral("24 pt, 0:05-0:20, fades"));
+    QVERIFY(row.sizeText()->toolTip().contains(QStringLiteral("0:05-0:20, fades")));
+
+    // Applied again without timing: the row says no more than the size.
+    watermark->setTiming(WatermarkTiming());
+    row.updateWatermarkText(watermark);
+    QCOMPARE(row.sizeText()->text(), QStringLiteral("24 pt"));
+    QVERIFY(row.sizeText()->toolTip().isEmpty());
 }
 
 void TestEditorDialogs::textRow()

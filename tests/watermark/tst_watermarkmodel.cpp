@@ -48,6 +48,7 @@ private slots:
     void failedWriteAddsNothing();
     void clones();
     void removal();
+    void previewAtAMoment();
 
 private:
     CTextWatermark *applyText(const QString &text)
@@ -339,6 +340,41 @@ void TestWatermarkModel::removal()
 
     preview->removeTextWatermarks();
     QVERIFY(preview->appliedWatermarks().isEmpty());
+}
+
+void TestWatermarkModel::previewAtAMoment()
+{
+    CTextWatermark *shown = applyText(QStringLiteral("timed"));
+    QVERIFY(shown);
+    WatermarkTiming timing;
+    timing.fromMs = 5000;
+    timing.toMs = 20000;
+    timing.moveEveryMs = 2000;
+    timing.movePlaces = {1, 9};
+    preview->setImageMode(false);
+    preview->setTiming(timing);
+    QVERIFY(shown->timing() == timing);
+    // The same watermark, with its timing, goes along in a clone (the backup of an edit).
+    CTextWatermark *backup = preview->cloneTextWatermark(shown);
+    QVERIFY(backup && backup->timing() == timing);
+
+    // No moment yet: shown as designed.
+    QVERIFY(!shown->previewBox().isEmpty());
+    preview->setPreviewTime(2, 30);
+    QVERIFY(shown->previewBox().isEmpty());
+    preview->setPreviewTime(5.5, 30);
+    const QRect first = shown->previewBox();
+    QVERIFY(!first.isEmpty());
+    preview->setPreviewTime(7.5, 30);
+    const QRect second = shown->previewBox();
+    QVERIFY(!second.isEmpty());
+    // Moved from the top left to the bottom right.
+    QVERIFY(second.left() > first.right() && second.top() > first.bottom());
+    preview->setPreviewTime(21, 30);
+    QVERIFY(shown->previewBox().isEmpty());
+    // Its timing taken away again, it shows at that moment too.
+    preview->setTiming(WatermarkTiming());
+    QVERIFY(!shown->previewBox().isEmpty());
 }
 
 QTEST_MAIN(TestWatermarkModel)

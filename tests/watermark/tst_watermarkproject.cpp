@@ -69,6 +69,23 @@ WatermarkDesign imageDesign()
     return image;
 }
 
+// Every timing property away from its default.
+WatermarkTiming fullTiming()
+{
+    WatermarkTiming timing;
+    timing.fromMs = 5000;
+    timing.toMs = 20500;
+    timing.fadeInMs = 1000;
+    timing.fadeOutMs = 1500;
+    timing.showMs = 3000;
+    timing.everyMs = 10000;
+    timing.moveEveryMs = 4000;
+    timing.movePlaces = {9, 1, 5};
+    timing.randomOrder = true;
+    timing.seed = 4000000000u;
+    return timing;
+}
+
 QJsonObject documentOf(const WatermarkProject &project)
 {
     return QJsonDocument::fromJson(projectDocument(project)).object();
@@ -76,7 +93,9 @@ QJsonObject documentOf(const WatermarkProject &project)
 
 QByteArray withWatermarkField(const QString &key, const QJsonValue &value, int index = 0)
 {
-    QJsonObject top = documentOf({QSize(640, 480), {textDesign(), imageDesign()}});
+    WatermarkDesign timed = textDesign();
+    timed.timing = fullTiming();
+    QJsonObject top = documentOf({QSize(640, 480), {timed, imageDesign()}});
     QJsonArray watermarks = top.value(QStringLiteral("watermarks")).toArray();
     QJsonObject watermark = watermarks.at(index).toObject();
     watermark.insert(key, value);
@@ -104,6 +123,10 @@ private slots:
     void cleanup() { home.reset(); }
 
     void roundTrip();
+    void versionFollowsWhatIsUsed();
+    void versionOneFileUnchanged();
+    void timingRefused_data();
+    void timingRefused();
     void refused_data();
     void refused();
     void scaledForAnotherFrame_data();
@@ -122,7 +145,8 @@ void TestWatermarkProject::roundTrip()
     QVERIFY(saveProject(path, saved).ok);
 
     const QJsonObject top = documentOf(saved);
-    QCOMPARE(top.value(QStringLiteral("version")).toInt(), watermarkProjectVersion);
+    // Nothing timed: the oldest format still holds it all.
+    QCOMPARE(top.value(QStringLiteral("version")).toInt(), 1);
     QVERIFY(!top.value(QStringLiteral("format")).toString().isEmpty());
 
     WatermarkProject loaded;
@@ -138,6 +162,135 @@ void TestWatermarkProject::roundTrip()
     WatermarkProject again;
     QVERIFY(loadProject(path, again).ok);
     compareDesigns(again.watermarks.at(1), saved.watermarks.at(1));
+}
+
+void TestWatermarkProject::versionFollowsWhatIsUsed()
+{
+    WatermarkDesign timed = imageDesign();
+    timed.timing = fullTiming();
+    const WatermarkProject saved{QSize(1280, 720), {textDesign(), timed}};
+    QCOMPARE(documentOf(saved).value(QStringLiteral("version")).toInt(), 2);
+    QVERIFY(!documentOf(saved)
+                 .value(QStringLiteral("watermarks"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .contains(QStringLiteral("timing")));
+
+    const QString path = home->path() + QStringLiteral("/timed.wlt");
+    QVERIFY(saveProject(path, saved).ok);
+    WatermarkProject loaded;
+    const Outcome read = loadProject(path, loaded);
+    QVERIFY2(read.ok, qPrintable(read.message));
+    compareDesigns(loaded.watermarks.at(0), saved.watermarks.at(0));
+    compareDesigns(loaded.watermarks.at(1), saved.watermarks.at(1));
+
+    // Timing taken off again: the file goes back to version 1.
+    loaded.watermarks[1].timing = WatermarkTiming();
+    QCOMPARE(documentOf(loaded).value(QStringLiteral("version")).toInt(), 1);
+
+    // Each of the other new properties alone makes it version 2, and comes back as saved.
+    WatermarkDesign outlined = textDesign();
+    outlined.style.outlineWidth = 3;
+    outlined.style.outlineColor = QColor(1, 2, 3, 200);
+    WatermarkDesign shadowed = textDesign();
+    shadowed.style.shadowX = -4;
+    shadowed.style.shadowY = 6;
+    shadowed.style.shadowBlur = 5;
+    shadowed.style.shadowColor = QColor(9, 9, 9, 100);
+    WatermarkDesign sized = imageDesign();
+    sized.sizePercent = 25;
+    for (const WatermarkDesign &design : {outlined, shadowed, sized}) {
+        const WatermarkProject one{QSize(640, 360), {design}};
+        QCOMPARE(documentOf(one).value(QStringLiteral("version")).toInt(), 2);
+        WatermarkProject back;
+        QVERIFY(readProjectDocument(projectDocument(one), path, back).ok);
+        compareDesigns(back.watermarks.at(0), design);
+    }
+
+    // A version 1 file knew no timing; something of that name in one is not taken for it.
+    QJsonObject old = documentOf(saved);
+    old.insert(QStringLiteral("version"), 1);
+    WatermarkProject fromOld;
+    QVERIFY(readProjectDocument(QJsonDocument(old).toJson(), path, fromOld).ok);
+    QVERIFY(fromOld.watermarks.at(1).timing.isPlain());
+}
+
+void TestWatermarkProject::versionOneFileUnchanged()
+{
+    // A project as the studio wrote it before timing existed: it loads as it was, and saved
+    // again it comes out byte for byte the same.
+    const QString path = QStringLiteral(ORVANTIS_FIXTURES "/version1.wlt");
+    WatermarkProject loaded;
+    const Outcome read = loadProject(path, loaded);
+    QVERIFY2(read.ok, qPrintable(read.message));
+    QCOMPARE(loaded.frame, QSize(640, 360));
+    QCOMPARE(loaded.watermarks.size(), 2);
+    QCOMPARE(loaded.watermarks.at(0).text, QStringLiteral("\u00A9 Orvantis"));
+    QCOMPARE(loaded.watermarks.at(1).placement, 9);
+    for (const WatermarkDesign &design : loaded.watermarks)
+        QVERIFY(design.timing.isPlain());
+    QCOMPARE(projectDocument(loaded), readAll(path));
+}
+
+void TestWatermarkProject::timingRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("end before start") << "toMs" << QJsonValue(4000) << "it ends before it starts";
+    QTest::newRow("start past a day") << "fromMs" << QJsonValue(90000000) << "\"fromMs\" is missing or not";
+    QTest::newRow("negative fade") << "fadeInMs" << QJsonValue(-5) << "\"fadeInMs\" is missing or not";
+    QTest::newRow("time as text (for a graph)")
+        << "fromMs" << QJsonValue(QStringLiteral("1,overlay=0:0")) << "\"fromMs\" is missing or not";
+    QTest::newRow("time not whole") << "toMs" << QJsonValue(7000.5) << "\"toMs\" is missing or not";
+    QTest::newRow("fades longer than the range") << "fadeOutMs" << QJsonValue(15000) << "fades are longer";
+    QTest::newRow("repeat shown longer than it repeats") << "showMs" << QJsonValue(10000) << "shows longer";
+    QTest::newRow("repeat half given") << "everyMs" << QJsonValue(0) << "needs both";
+    QTest::newRow("moves too often") << "moveEveryMs" << QJsonValue(10) << "moves more often";
+    QTest::newRow("place off the grid")
+        << "movePlaces" << QJsonValue(QJsonArray{1, 10}) << "off the 3 x 3 grid";
+    QTest::newRow("place twice") << "movePlaces" << QJsonValue(QJsonArray{3, 3}) << "named twice";
+    QTest::newRow("seed too large") << "seed" << QJsonValue(5000000000.0) << "\"seed\" is missing or not";
+    QTest::newRow("random order not a flag")
+        << "randomOrder" << QJsonValue(1) << "\"randomOrder\" is missing";
+}
+
+void TestWatermarkProject::timingRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, said);
+
+    QJsonObject top = documentOf({QSize(640, 480), {imageDesign(), textDesign()}});
+    QJsonArray watermarks = top.value(QStringLiteral("watermarks")).toArray();
+    QJsonObject watermark = watermarks.at(1).toObject();
+    QJsonObject timing = [] {
+        WatermarkDesign timed;
+        timed.timing = fullTiming();
+        return QJsonDocument::fromJson(projectDocument({QSize(1, 1), {timed}}))
+            .object()
+            .value(QStringLiteral("watermarks"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("timing"))
+            .toObject();
+    }();
+    timing.insert(key, value);
+    watermark.insert(QStringLiteral("timing"), timing);
+    watermarks.replace(1, watermark);
+    top.insert(QStringLiteral("watermarks"), watermarks);
+    top.insert(QStringLiteral("version"), 2);
+
+    WatermarkProject project{QSize(7, 7), {imageDesign()}};
+    const Outcome loaded = readProjectDocument(QJsonDocument(top).toJson(), QStringLiteral("t.wlt"), project);
+    QVERIFY(!loaded.ok);
+    QVERIFY2(loaded.message.contains(QStringLiteral("watermark 2: its timing: ")),
+             qPrintable(loaded.message));
+    QVERIFY2(loaded.message.contains(said), qPrintable(loaded.message));
+    QCOMPARE(project.watermarks.size(), 1);
 }
 
 void TestWatermarkProject::refused_data()

@@ -133,7 +133,14 @@ MainWindow::MainWindow(QWidget *parent)
     setWatermarkControlsEnabled();
 
     showLibrary();
+    QStringList thumbs;
+    for (const MediaItem &item : std::as_const(parser.libraryItems))
+        thumbs << item.value(QStringLiteral("path"));
     showAlbum();
+    for (const MediaItem &item : std::as_const(parser.albumItems))
+        thumbs << item.value(QStringLiteral("path"));
+    thumbs.removeAll(QString());
+    thumbnailShrinker.start(thumbs);
     startWebcamServer();
 
     QTimer::singleShot(3000, this, &MainWindow::initMainWindow);
@@ -481,6 +488,8 @@ void MainWindow::updateDeleteButton()
 
 void MainWindow::deleteTiles(const QList<CLibraryLabel *> &tiles, int listKind)
 {
+    // A thumbnail being made small must not come back after its video has gone.
+    thumbnailShrinker.stop();
     for (CLibraryLabel *tile : tiles) {
         const Outcome removed = parser.removeItem(tile->id(), listKind);
         if (!removed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/clibrarylabel.h"
+#include "library/thumbnails.h"
 #include "library/videosizeprobe.h"
 #include "library/xmlparser.h"
 #include "watermark/cimagewatermarklabel.h"
@@ -334,6 +335,8 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;
+    // Old full-size thumbnails of the library and album, made small once in the background.
+    ThumbnailShrinker thumbnailShrinker;
     VideoSizeProbe sizeProbe;
     CImportWidget *importDialog = nullptr;
     CExportImages *exportDialog = nullptr;

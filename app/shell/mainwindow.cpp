@@ -18,6 +18,7 @@
 
 #include "library/cimportwidget.h"
 #include "library/clibrarylabel.h"
+#include "library/importjournal.h"
 #include "media/cexportimages.h"
 #include "media/playercommand.h"
 #include "media/videorotation.h"
@@ -86,6 +87,9 @@ MainWindow::MainWindow(QWidget *parent)
         if (!step)
             startupMessages.append(step.message);
     }
+    // The videos of an import that was cut short before it wrote the library file.
+    if (const Outcome recovered = ImportJournal::recover(); !recovered)
+        startupMessages.append(recovered.message);
     // What a studio that died during a write left behind goes before anything is shown.
     removeUnfinishedFiles();
     if (QFile recovery(recoveryProjectPath()); recovery.open(QIODevice::ReadOnly))

@@ -61,9 +61,17 @@ CLibraryLabel *firstSelected(const QList<CLibraryLabel *> &tiles)
 const QString replaceQuestion =
     QStringLiteral("This removes all applied watermarks. Do you want to continue?");
 
+// How long the splash stands before the window shows.
+constexpr int splashMs = 3000;
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(QDeadlineTimer(splashMs), parent)
+{
+}
+
+MainWindow::MainWindow(QDeadlineTimer shownBy, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
 {
@@ -147,7 +155,7 @@ MainWindow::MainWindow(QWidget *parent)
     thumbnailShrinker.start(thumbs);
     startWebcamServer();
 
-    QTimer::singleShot(3000, this, &MainWindow::initMainWindow);
+    QTimer::singleShot(int(qMax<qint64>(0, shownBy.remainingTime())), this, &MainWindow::initMainWindow);
 
     loadingDialog = new QProgressDialog(QStringLiteral("Loading video..."), QString(), 0, 0, this);
     loadingDialog->setCancelButton(nullptr);

@@ -8,6 +8,7 @@
 #include "watermark/watermarkdesign.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFont>
 #include <QList>
@@ -58,6 +59,10 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // Shows itself once `shownBy` has passed and it is built, whichever comes later: a
+    // splash already on screen then stands for the longer of its wait and the loading,
+    // never their sum.
+    explicit MainWindow(QDeadlineTimer shownBy, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Problems met while starting (a folder that could not be made, a damaged library),

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 
 #include <cstdio>
 #include <unistd.h>
@@ -47,6 +48,12 @@ int startOnce(int argc, char **argv, const QElapsedTimer &sinceMain)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    {
+        // The getting-started guide, switched off as after its first run: a modal guide would
+        // otherwise wait for an answer 1 s after the window shows.
+        QSettings wizard(QStringLiteral("Orvantis"), QStringLiteral("wizard"));
+        wizard.setValue(QStringLiteral("wizard/CheckState"), 2);
+    }
     int tiles = 0;
     {
         // Its time is up already: nothing of the measured work waits for the splash.

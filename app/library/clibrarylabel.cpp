@@ -29,11 +29,10 @@ CLibraryLabel::CLibraryLabel(const QStringList &texts, QWidget *parent)
     setMouseTracking(true);
     thumbnailWatch.setInterval(thumbnailCheckMs);
     connect(&thumbnailWatch, &QTimer::timeout, this, &CLibraryLabel::checkThumbnail);
-    // The labels' light text comes from the palette they inherit: a style sheet of each tile's
-    // own would be parsed and applied anew for every tile, and a library has thousands.
-    QPalette light = palette();
-    light.setColor(QPalette::WindowText, QColor(QStringLiteral(ORVANTIS_LIGHT_TEXT)));
-    setPalette(light);
+    setStyleSheet(QStringLiteral("QLabel {\n color: " ORVANTIS_LIGHT_TEXT
+                                 ";\n}\n\nQRadioButton {\n color: " ORVANTIS_LIGHT_TEXT ";\n}\n\n"
+                                 "QCheckBox { \n color: " ORVANTIS_LIGHT_TEXT
+                                 ";\n}\n\nQGroupBox { \n color: " ORVANTIS_LIGHT_TEXT ";\n}\n"));
 
     name = new CLinkLable(texts.value(0), 1);
     thumbnail = new QLabel;

@@ -5,6 +5,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QScreen>
 
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The splash stands 3 s from here, while the window loads the library behind it.
+    const QDeadlineTimer shownBy(3000);
     const CommandLineRequest request = readCommandLine(studioUsage(), QCoreApplication::arguments());
     if (const std::optional<int> status = answerCommandLine(request))
         return *status;
@@ -38,9 +41,12 @@ int main(int argc, char *argv[])
     splash.setAttribute(Qt::WA_TranslucentBackground);
     splash.move(splashPosition(desktop, splash.size()));
 
-    // Building the window lays out the data folder; it shows itself 3 s later.
-    MainWindow window;
+    // On screen before the library is read, so a large one never leaves the screen empty.
     splash.show();
+    waitUntilOnScreen(&splash);
+    // Building the window lays out the data folder and loads the library; it shows itself
+    // when the splash's time is up, or at once if the loading took longer.
+    MainWindow window(shownBy);
     QObject::connect(&window, &MainWindow::stopProcess, &splash, &QWidget::close);
     window.move(mainWindowPosition(desktop));
 

@@ -3,6 +3,7 @@
 #include "core/textcolours.h"
 
 #include "filecopy.h"
+#include "importjournal.h"
 #include "videoloader.h"
 #include "videoprobe.h"
 #include "xmlparser.h"
@@ -35,7 +36,9 @@
 #include <QWindow>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -496,6 +499,49 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
     bool lastOk = false;
     bool cancelled = false;
     int registered = 0;
+    // The videos copied and noted, with their sources, waiting for the library write.
+    struct Pending
+    {
+        QString source;
+        MediaItem entry;
+    };
+    QList<Pending> pending;
+    // Writes the waiting videos into the library in one go.
+    const std::function<void()> flush = [&] {
+        QList<MediaItem> entries;
+        for (const Pending &copy : std::as_const(pending))
+            entries.append(copy.entry);
+        const Outcome added = XMLParser().addItems(entries, LibraryList);
+        for (const Pending &copy : std::as_const(pending)) {
+            const QFileInfo source(copy.source);
+            if (!added) {
+                QFile::remove(copy.entry.value(QStringLiteral("filePath")));
+                QFile::remove(copy.entry.value(QStringLiteral("path")));
+                problems << problem(source,
+                                    QStringLiteral("it could not be added to the library, so its copy "
+                                                   "was removed again."));
+                continue;
+            }
+            ++registered;
+            QFile original(source.absoluteFilePath());
+            if (deleteSources && !original.remove())
+                problems << problem(source,
+                                    QStringLiteral("it was imported, but the source file could not be "
+                                                   "deleted: %1.")
+                                        .arg(original.errorString()));
+        }
+        if (!added && !pending.isEmpty()) {
+            problems << added.message;
+            // The last copy was among those removed again.
+            lastOk = lastCopyOk = false;
+        }
+        pending.clear();
+    };
+    // A run that starts while another is copying (a recording handed over meanwhile) lists
+    // the other's videos first, so that the library keeps the order in which they came.
+    const std::function<void()> outerFlush = std::exchange(flushRunning, flush);
+    if (outerFlush)
+        outerFlush();
     for (int i = 0; i < sources.size() && !target.isEmpty(); ++i) {
         QCoreApplication::processEvents();
         // Asked after the events, so that an Abort Copy just handled stops before another copy.
@@ -545,10 +591,13 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
                                     QStringLiteral("no video picture could be read from it, so it was "
                                                    "not imported."));
             } else {
-                const Outcome added =
-                    XMLParser().addItem(QUuid::createUuid().toString(QUuid::WithBraces), dest, probe.value(1),
-                                        probe.value(2), probe.value(3), probe.value(4), LibraryList);
-                if (!added) {
+                const MediaItem entry =
+                    XMLParser::entryFor(QUuid::createUuid().toString(QUuid::WithBraces), dest, probe.value(1),
+                                        probe.value(2), probe.value(3), probe.value(4));
+                Outcome noted = XMLParser::checkStorable(entry);
+                if (noted)
+                    noted = ImportJournal::note(entry);
+                if (!noted) {
                     // A copy the library does not list would only fill the disk unseen. With the
                     // copy gone the video is not in, and whoever waits on the run (the webcam
                     // link) must keep its source.
@@ -557,20 +606,22 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
                     lastOk = lastCopyOk = false;
                     problems << problem(source, QStringLiteral("it could not be added to the library, so its "
                                                                "copy was removed again. %1")
-                                                    .arg(added.message));
+                                                    .arg(noted.message));
                 } else {
-                    ++registered;
-                    QFile original(source.absoluteFilePath());
-                    if (deleteSources && !original.remove())
-                        problems << problem(
-                            source, QStringLiteral("it was imported, but the source file could not be "
-                                                   "deleted: %1.")
-                                        .arg(original.errorString()));
+                    // Listed once the run ends, all in one write of the library file.
+                    pending.append({source.absoluteFilePath(), entry});
                 }
             }
         }
         progress->setValue(i + 1);
     }
+
+    flush();
+    flushRunning = outerFlush;
+    // The notes are in the library file now (or their copies are gone). A run that started
+    // inside this one's event processing leaves them to the outer run, which notes on.
+    if (runDepth == 1)
+        ImportJournal::clear();
 
     if (runDepth == 1)
         copyTimer.stop();

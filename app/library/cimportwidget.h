@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class QFileSystemModel;
 class QGridLayout;
 class QLineEdit;
@@ -104,4 +106,6 @@ private:
     // Runs in progress: more than one while an import started from inside another's event
     // processing runs.
     int runDepth = 0;
+    // Lists the copied videos of the run going on in the library; empty while none runs.
+    std::function<void()> flushRunning;
 };

@@ -5,6 +5,8 @@
 #include "core/tilelook.h"
 #include "core/clinklable.h"
 
+#include "thumbnails.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -81,12 +83,12 @@ bool CLibraryLabel::hasThumbnail() const
 
 bool CLibraryLabel::loadThumbnail()
 {
-    const QPixmap picture(thumbnailPath);
+    const QImage picture = readThumbnail(thumbnailPath, thumbnail->size());
     if (picture.isNull()) {
         thumbnail->clear();
         return false;
     }
-    thumbnail->setPixmap(picture.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    thumbnail->setPixmap(QPixmap::fromImage(picture));
     return true;
 }
 

@@ -74,10 +74,19 @@ void readIdentify(const QString &video, IdentifyParser &parser)
 
 } // namespace
 
+QString thumbnailScaleFilter()
+{
+    // The box is the frame itself when it is smaller: a small video is never blown up.
+    return QStringLiteral("scale=w='min(%1,iw)':h='min(%1,ih)':force_original_aspect_ratio=decrease")
+        .arg(thumbnailLongSide);
+}
+
 QStringList thumbnailArguments(const QString &video, const QString &thumb)
 {
-    QStringList arguments{QStringLiteral("-ss"), QStringLiteral("1"), QStringLiteral("-i"), video,
-                          QStringLiteral("-vframes"), QStringLiteral("1"), QStringLiteral("-an")};
+    QStringList arguments{
+        QStringLiteral("-ss"),      QStringLiteral("1"), QStringLiteral("-i"),  video,
+        QStringLiteral("-vframes"), QStringLiteral("1"), QStringLiteral("-an"), QStringLiteral("-vf"),
+        thumbnailScaleFilter()};
     if (thumb.contains(QLatin1Char('%')))
         arguments << QStringLiteral("-update") << QStringLiteral("1");
     arguments << thumb;

@@ -12,7 +12,16 @@
 // What the library records about a video: a thumbnail written by ffmpeg, and the size,
 // resolution and length, read from mplayer's identify output.
 
-// ffmpeg's arguments for writing the frame at one second of `video` to the picture `thumb`.
+// The longest side of a stored thumbnail. The panels show 50 x 50; a full-size frame would
+// cost every start a decode of megapixels per video.
+constexpr int thumbnailLongSide = 160;
+
+// ffmpeg's filter that shrinks a frame to at most thumbnailLongSide on its long side, the
+// proportions kept; a smaller frame keeps its size.
+QString thumbnailScaleFilter();
+
+// ffmpeg's arguments for writing the frame at one second of `video` to the picture `thumb`,
+// shrunk by thumbnailScaleFilter().
 // A thumbnail path holding "%" also gets "-update 1": ffmpeg otherwise reads "%d" in it as
 // a frame-number pattern and writes some other file.
 QStringList thumbnailArguments(const QString &video, const QString &thumb);

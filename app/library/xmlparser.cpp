@@ -474,24 +474,63 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
                            const QString &fileSize, const QString &resolution, const QString &duration,
                            int listKind)
 {
-    const QString notSelected = QStringLiteral("false");
-    const std::pair<const char *, const QString &> attributes[] = {{"id", id},
-                                                                   {"path", thumbPath},
-                                                                   {"selected", notSelected},
-                                                                   {"fileSize", fileSize},
-                                                                   {"resolution", resolution},
-                                                                   {"duration", duration},
-                                                                   {"filePath", filePath}};
-    QString entry = QStringLiteral("<child");
-    for (const auto &[name, value] : attributes) {
+    return addItems({entryFor(id, filePath, thumbPath, fileSize, resolution, duration)}, listKind);
+}
+
+MediaItem XMLParser::entryFor(const QString &id, const QString &filePath, const QString &thumbPath,
+                              const QString &fileSize, const QString &resolution, const QString &duration)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("filePath"), filePath},
+            {QStringLiteral("path"), thumbPath},
+            {QStringLiteral("fileSize"), fileSize},
+            {QStringLiteral("resolution"), resolution},
+            {QStringLiteral("duration"), duration}};
+}
+
+Outcome XMLParser::checkStorable(const MediaItem &item)
+{
+    for (const QString &value : item) {
         if (!storable(value))
-            return Outcome::failure(QStringLiteral("\"%1\" holds a character that the library file cannot "
-                                                   "store; the video was not added.")
-                                        .arg(QDir::toNativeSeparators(filePath)));
-        entry += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), escaped(value));
+            return Outcome::failure(
+                QStringLiteral("\"%1\" holds a character that the library file cannot "
+                               "store; the video was not added.")
+                    .arg(QDir::toNativeSeparators(item.value(QStringLiteral("filePath")))));
     }
-    entry += QStringLiteral("/>");
-    const QByteArray entryBytes = entry.toUtf8();
+    return Outcome::success();
+}
+
+Outcome XMLParser::addItems(const QList<MediaItem> &items, int listKind)
+{
+    if (items.isEmpty())
+        return Outcome::success();
+    const QString notSelected = QStringLiteral("false");
+    // All of them in one piece, one entry a line, so that the file is written once.
+    QByteArray entries;
+    for (const MediaItem &item : items) {
+        if (Outcome fits = checkStorable(item); !fits)
+            return fits;
+        const QString id = item.value(QStringLiteral("id"));
+        const QString thumbPath = item.value(QStringLiteral("path"));
+        const QString fileSize = item.value(QStringLiteral("fileSize"));
+        const QString resolution = item.value(QStringLiteral("resolution"));
+        const QString duration = item.value(QStringLiteral("duration"));
+        const QString filePath = item.value(QStringLiteral("filePath"));
+        const std::pair<const char *, const QString &> attributes[] = {{"id", id},
+                                                                       {"path", thumbPath},
+                                                                       {"selected", notSelected},
+                                                                       {"fileSize", fileSize},
+                                                                       {"resolution", resolution},
+                                                                       {"duration", duration},
+                                                                       {"filePath", filePath}};
+        QString entry = QStringLiteral("<child");
+        for (const auto &[name, value] : attributes)
+            entry += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name), escaped(value));
+        entry += QStringLiteral("/>");
+        if (!entries.isEmpty())
+            entries += "\n" + entryIndent;
+        entries += entry.toUtf8();
+    }
 
     QByteArray text;
     if (Outcome loaded = loadText(text); !loaded)
@@ -500,15 +539,16 @@ Outcome XMLParser::addItem(const QString &id, const QString &filePath, const QSt
     QList<Splice> splices;
     const Outcome walked = walkLists(text, listKind, [&](const ListEvent &list) {
         if (list.event == LibraryScanner::ListEnd)
-            splices.append(appendToList(text, list.listTagEnd, list.tagEnd, entryBytes));
+            splices.append(appendToList(text, list.listTagEnd, list.tagEnd, entries));
     });
     if (!walked)
         return walked;
     if (splices.isEmpty())
         return Outcome::failure(
-            QStringLiteral("The library file \"%1\" has no %2 list; the video was not added.")
-                .arg(shownPath(),
-                     listKind == AlbumList ? QStringLiteral("Album") : QStringLiteral("Library")));
+            QStringLiteral("The library file \"%1\" has no %2 list; %3 not added.")
+                .arg(shownPath(), listKind == AlbumList ? QStringLiteral("Album") : QStringLiteral("Library"),
+                     items.size() == 1 ? QStringLiteral("the video was")
+                                       : QStringLiteral("the videos were")));
     return save(applied(text, splices));
 }
 

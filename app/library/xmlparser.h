@@ -35,6 +35,14 @@ public:
     Outcome addItem(const QString &id, const QString &filePath, const QString &thumbPath,
                     const QString &fileSize, const QString &resolution, const QString &duration,
                     int listKind);
+    // Appends the entries `items` (keys "id", "filePath", "path", "fileSize", "resolution",
+    // "duration") to the list of `listKind` in one write: all of them or, on failure, none.
+    Outcome addItems(const QList<MediaItem> &items, int listKind);
+    // The entry addItem would append.
+    static MediaItem entryFor(const QString &id, const QString &filePath, const QString &thumbPath,
+                              const QString &fileSize, const QString &resolution, const QString &duration);
+    // Fails, naming the video, when a text of `item` holds a character the file cannot store.
+    static Outcome checkStorable(const MediaItem &item);
     // Removes the entries of the list of `listKind` whose id equals `id`, ignoring case.
     Outcome removeItem(const QString &id, int listKind);
     // Gives the entries of the list of `listKind` whose id equals `id`, ignoring case, the

@@ -18,6 +18,7 @@
 
 #include "library/cimportwidget.h"
 #include "library/clibrarylabel.h"
+#include "library/importjournal.h"
 #include "media/cexportimages.h"
 #include "media/playercommand.h"
 #include "media/videorotation.h"
@@ -60,9 +61,17 @@ CLibraryLabel *firstSelected(const QList<CLibraryLabel *> &tiles)
 const QString replaceQuestion =
     QStringLiteral("This removes all applied watermarks. Do you want to continue?");
 
+// How long the splash stands before the window shows.
+constexpr int splashMs = 3000;
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(QDeadlineTimer(splashMs), parent)
+{
+}
+
+MainWindow::MainWindow(QDeadlineTimer shownBy, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
 {
@@ -86,6 +95,9 @@ MainWindow::MainWindow(QWidget *parent)
         if (!step)
             startupMessages.append(step.message);
     }
+    // The videos of an import that was cut short before it wrote the library file.
+    if (const Outcome recovered = ImportJournal::recover(); !recovered)
+        startupMessages.append(recovered.message);
     // What a studio that died during a write left behind goes before anything is shown.
     removeUnfinishedFiles();
     if (QFile recovery(recoveryProjectPath()); recovery.open(QIODevice::ReadOnly))
@@ -133,10 +145,17 @@ MainWindow::MainWindow(QWidget *parent)
     setWatermarkControlsEnabled();
 
     showLibrary();
+    QStringList thumbs;
+    for (const MediaItem &item : std::as_const(parser.libraryItems))
+        thumbs << item.value(QStringLiteral("path"));
     showAlbum();
+    for (const MediaItem &item : std::as_const(parser.albumItems))
+        thumbs << item.value(QStringLiteral("path"));
+    thumbs.removeAll(QString());
+    thumbnailShrinker.start(thumbs);
     startWebcamServer();
 
-    QTimer::singleShot(3000, this, &MainWindow::initMainWindow);
+    QTimer::singleShot(int(qMax<qint64>(0, shownBy.remainingTime())), this, &MainWindow::initMainWindow);
 
     loadingDialog = new QProgressDialog(QStringLiteral("Loading video..."), QString(), 0, 0, this);
     loadingDialog->setCancelButton(nullptr);
@@ -482,6 +501,8 @@ void MainWindow::updateDeleteButton()
 
 void MainWindow::deleteTiles(const QList<CLibraryLabel *> &tiles, int listKind)
 {
+    // A thumbnail being made small must not come back after its video has gone.
+    thumbnailShrinker.stop();
     for (CLibraryLabel *tile : tiles) {
         const Outcome removed = parser.removeItem(tile->id(), listKind);
         if (!removed) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "library/clibrarylabel.h"
+#include "library/thumbnails.h"
 #include "library/videosizeprobe.h"
 #include "library/xmlparser.h"
 #include "watermark/cimagewatermarklabel.h"
 #include "watermark/watermarkdesign.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFont>
 #include <QList>
@@ -58,6 +60,10 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // Shows itself once `shownBy` has passed and it is built, whichever comes later: a
+    // splash already on screen then stands for the longer of its wait and the loading,
+    // never their sum.
+    explicit MainWindow(QDeadlineTimer shownBy, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Problems met while starting (a folder that could not be made, a damaged library),
@@ -341,6 +347,8 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     XMLParser parser;
+    // Old full-size thumbnails of the library and album, made small once in the background.
+    ThumbnailShrinker thumbnailShrinker;
     VideoSizeProbe sizeProbe;
     CImportWidget *importDialog = nullptr;
     CExportImages *exportDialog = nullptr;

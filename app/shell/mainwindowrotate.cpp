@@ -39,6 +39,8 @@ void MainWindow::deleteRotateDlg()
 
 void MainWindow::on_rotateBtn_clicked()
 {
+    // A rotation makes the thumbnail anew; the old one must not be written back over it.
+    thumbnailShrinker.stop();
     if (rotateDialog && (rotateDialog->isVisible() || rotateDialog->isBusy())) {
         rotateDialog->show();
         rotateDialog->raise();

@@ -1,8 +1,9 @@
+#include "core/appfolders.h"
 #include "library/cimportwidget.h"
+#include "library/importjournal.h"
 #include "library/videoloader.h"
 #include "library/videoprobe.h"
 #include "library/xmlparser.h"
-#include "core/appfolders.h"
 #include "testutils.h"
 
 #include <QDirIterator>
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +137,8 @@ private slots:
     void unregisteredCopiesAreRemoved();
     void fullDiskNamesTheReason_data();
     void fullDiskNamesTheReason();
+    void manyClipsWriteTheLibraryOnce();
+    void interruptedImportKeepsItsClips();
 
 private:
     template <typename T> T *child(const char *name) { return dialog->findChild<T *>(QLatin1String(name)); }
@@ -821,6 +826,96 @@ void TestImportWidget::fullDiskNamesTheReason()
     QCOMPARE(QDir(importFolderPath()).entryList(QDir::AllDirs | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(readAll(libraryFilePath()), library);
     QCOMPARE(readAll(source), readAll(clip));
+}
+
+void TestImportWidget::manyClipsWriteTheLibraryOnce()
+{
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("clip%1.avi").arg(i, 3, 10, QLatin1Char('0'));
+    const QString folder = folderOfClips(QStringLiteral("Camera"), names);
+
+    // Every write of the library file ends in a new file taking its name (or in the file
+    // being written in place); both are seen here, whoever does the writing.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(inotify_add_watch(watch,
+                              QFile::encodeName(QFileInfo(libraryFilePath()).absolutePath()).constData(),
+                              IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    studio.start(QStringLiteral(ORVANTIS_TEST_HELPER),
+                 {QStringLiteral("import"), folder, QStringLiteral("10000000000")});
+    QVERIFY(studio.waitForFinished(300000));
+    QCOMPARE(studio.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromLocal8Bit(studio.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
+    QCOMPARE(studio.exitCode(), 0);
+
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len && QFileInfo(libraryFilePath()).fileName() == QFile::decodeName(event->name))
+                ++writes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    QVERIFY2(writes >= 1 && writes <= 3, qPrintable(QString::number(writes)));
+
+    const QList<MediaItem> entries = libraryEntries();
+    QCOMPARE(entries.size(), 200);
+    for (int i = 0; i < entries.size(); ++i)
+        QCOMPARE(QFileInfo(entries.at(i).value(QStringLiteral("filePath"))).fileName(), names.at(i));
+    QVERIFY(!QFileInfo::exists(ImportJournal::path()));
+}
+
+void TestImportWidget::interruptedImportKeepsItsClips()
+{
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("clip%1.avi").arg(i, 2, 10, QLatin1Char('0'));
+    const QString folder = folderOfClips(QStringLiteral("Camera"), names);
+    // Already in the library before the import: must stay there, once.
+    QVERIFY(XMLParser().addItem(QStringLiteral("{earlier}"), QStringLiteral("/v/earlier.avi"),
+                                QStringLiteral("/v/thumb/earlier.avi.jpg"), QStringLiteral("1 mb"),
+                                QStringLiteral("320x240"), QStringLiteral("00:00:02"), LibraryList));
+
+    // The studio dies (killed, as by a crash or a power cut) in the middle of the run.
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    studio.start(QStringLiteral(ORVANTIS_TEST_HELPER),
+                 {QStringLiteral("import"), folder, QStringLiteral("10000000000")});
+    QVERIFY(studio.waitForStarted());
+    QVERIFY(QTest::qWaitFor([] { return ImportJournal::read().size() >= 3; }, 120000));
+    ::kill(pid_t(studio.processId()), SIGKILL);
+    QVERIFY(studio.waitForFinished());
+
+    const QList<MediaItem> noted = ImportJournal::read();
+    QVERIFY(noted.size() >= 3);
+    QVERIFY2(noted.size() < names.size(), "the run ended before it was cut short");
+    // The library file was not written by the run: it still holds only the earlier entry.
+    QCOMPARE(libraryEntries().size(), 1);
+
+    // The next start puts every noted clip into the library, after what was there.
+    QVERIFY(ImportJournal::recover());
+    const QList<MediaItem> entries = libraryEntries();
+    QCOMPARE(entries.size(), 1 + noted.size());
+    QCOMPARE(entries.first().value(QStringLiteral("id")), QStringLiteral("{earlier}"));
+    for (int i = 0; i < noted.size(); ++i) {
+        const MediaItem &entry = entries.at(1 + i);
+        QCOMPARE(QFileInfo(entry.value(QStringLiteral("filePath"))).fileName(), names.at(i));
+        QVERIFY(QFileInfo(entry.value(QStringLiteral("filePath"))).isFile());
+        QCOMPARE(entry.value(QStringLiteral("resolution")), QStringLiteral("320x240"));
+        QCOMPARE(entry.value(QStringLiteral("duration")), QStringLiteral("00:00:02"));
+    }
+    QVERIFY(!QFileInfo::exists(ImportJournal::path()));
+    // A second start finds nothing more to do.
+    const QByteArray library = readAll(libraryFilePath());
+    QVERIFY(ImportJournal::recover());
+    QCOMPARE(readAll(libraryFilePath()), library);
 }
 
 QTEST_MAIN(TestImportWidget)

@@ -1,6 +1,7 @@
+#include "core/platform.h"
+#include "library/thumbnails.h"
 #include "library/videoprobe.h"
 #include "library/videosizeprobe.h"
-#include "core/platform.h"
 #include "testutils.h"
 
 #include <QElapsedTimer>
@@ -95,6 +96,11 @@ private slots:
     void identifyParser_data();
     void identifyParser();
 
+    void oldThumbnailsAreShrunk_data();
+    void oldThumbnailsAreShrunk();
+    void shrinkingRunsInTheBackground();
+    void thumbnailIsReadAtTheShownSize();
+
     void probeReportsTheClip();
     void thumbnailIsTheFrameAtOneSecond();
     void dottedNamesGetThumbnailsOfTheirOwn_data();
@@ -167,22 +173,24 @@ void TestVideoProbe::argumentLists_data()
     QTest::addColumn<QStringList>("thumbnail");
     QTest::addColumn<QStringList>("identify");
 
+    const QString scale = thumbnailScaleFilter();
     const QString plain = QStringLiteral("/v/clip.avi");
     QTest::newRow("plain") << plain << QStringLiteral("/v/thumb/clip.jpg")
-                           << QStringList{"-ss",      "1", "-i",  plain,
-                                          "-vframes", "1", "-an", "/v/thumb/clip.jpg"}
+                           << QStringList{"-ss", "1",   "-i",  plain, "-vframes",
+                                          "1",   "-an", "-vf", scale, "/v/thumb/clip.jpg"}
                            << QStringList{"-nosound", "-vo", "null", "-quiet", "-identify", plain};
     const QString odd = QStringLiteral("/my videos/say \"hi\" -an.avi");
     const QString oddThumb = QStringLiteral("/my videos/thumb/say \"hi\" -an.jpg");
     QTest::newRow("spaces and quote stay one argument")
-        << odd << oddThumb << QStringList{"-ss", "1", "-i", odd, "-vframes", "1", "-an", oddThumb}
+        << odd << oddThumb
+        << QStringList{"-ss", "1", "-i", odd, "-vframes", "1", "-an", "-vf", scale, oddThumb}
         << QStringList{"-nosound", "-vo", "null", "-quiet", "-identify", odd};
     // Without "-update 1" ffmpeg writes "clip1.jpg" for "clip%d.jpg".
     const QString percent = QStringLiteral("/v/clip%d.avi");
     QTest::newRow("percent sign written as named")
         << percent << QStringLiteral("/v/thumb/clip%d.jpg")
-        << QStringList{"-ss", "1",   "-i",      percent, "-vframes",
-                       "1",   "-an", "-update", "1",     "/v/thumb/clip%d.jpg"}
+        << QStringList{"-ss", "1",   "-i",  percent,   "-vframes", "1",
+                       "-an", "-vf", scale, "-update", "1",        "/v/thumb/clip%d.jpg"}
         << QStringList{"-nosound", "-vo", "null", "-quiet", "-identify", percent};
 }
 
@@ -194,6 +202,102 @@ void TestVideoProbe::argumentLists()
     QFETCH(QStringList, identify);
     QCOMPARE(thumbnailArguments(video, thumb), thumbnail);
     QCOMPARE(identifyArguments(video), identify);
+}
+
+void TestVideoProbe::oldThumbnailsAreShrunk_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("after");
+    QTest::newRow("full-size 1080p") << QSize(1920, 1080) << QSize(160, 90);
+    QTest::newRow("upright phone video") << QSize(480, 640) << QSize(120, 160);
+    QTest::newRow("one side too long") << QSize(161, 40) << QSize(160, 40);
+    QTest::newRow("small already") << QSize(160, 120) << QSize(160, 120);
+    QTest::newRow("smaller than stored ones") << QSize(100, 80) << QSize(100, 80);
+}
+
+void TestVideoProbe::oldThumbnailsAreShrunk()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, after);
+    const QString thumb = home->path() + QStringLiteral("/videos/thumb/clip.avi.jpg");
+    QVERIFY(QDir().mkpath(QFileInfo(thumb).absolutePath()));
+    // Red above, blue below: the picture must stay the same picture, only smaller.
+    QImage picture(stored, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = stored.height() / 2; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    QVERIFY(picture.save(thumb, "JPG"));
+    const QByteArray before = readAll(thumb);
+
+    QCOMPARE(shrinkThumbnail(thumb), after != stored);
+    const QImage shrunk(thumb);
+    QCOMPARE(shrunk.size(), after);
+    QCOMPARE(QImageReader(thumb).format(), QByteArray("jpeg"));
+    const QColor top = shrunk.pixelColor(after.width() / 2, after.height() / 8);
+    const QColor bottom = shrunk.pixelColor(after.width() / 2, after.height() * 7 / 8);
+    QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
+    QVERIFY2(bottom.blue() > 200 && bottom.red() < 60, qPrintable(bottom.name()));
+    if (after == stored)
+        QCOMPARE(readAll(thumb), before);
+    // Once is enough: a second pass finds nothing to do.
+    QVERIFY(!shrinkThumbnail(thumb));
+    QCOMPARE(QDir(QFileInfo(thumb).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("clip.avi.jpg")});
+}
+
+void TestVideoProbe::shrinkingRunsInTheBackground()
+{
+    const QString folder = home->path() + QStringLiteral("/videos/thumb/");
+    QVERIFY(QDir().mkpath(folder));
+    QImage big(1280, 720, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << folder + QStringLiteral("clip%1.avi.jpg").arg(i);
+        QVERIFY(big.save(paths.last(), "JPG"));
+    }
+    // What cannot be read or is not there is passed over, and does not stop the run.
+    const QString broken = folder + QStringLiteral("broken.avi.jpg");
+    QVERIFY(writeFile(broken, QByteArray("\xff\xd8 not a picture")));
+    paths.insert(2, broken);
+    paths.insert(4, folder + QStringLiteral("gone.avi.jpg"));
+
+    ThumbnailShrinker shrinker;
+    shrinker.start(paths);
+    QVERIFY(shrinker.wait(30000));
+    QCOMPARE(shrinker.shrunk(), 6);
+    for (const QString &path : std::as_const(paths)) {
+        if (path != broken && QFileInfo::exists(path))
+            QCOMPARE(QImageReader(path).size(), QSize(160, 90));
+    }
+    QCOMPARE(readAll(broken), QByteArray("\xff\xd8 not a picture"));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("gone.avi.jpg")));
+
+    // Stopped midway, a run leaves every file whole: small or as it was.
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(big.save(folder + QStringLiteral("clip%1.avi.jpg").arg(i), "JPG"));
+    shrinker.start(paths);
+    shrinker.stop();
+    for (const QString &path : std::as_const(paths)) {
+        if (path == broken || !QFileInfo::exists(path))
+            continue;
+        const QSize size = QImageReader(path).size();
+        QVERIFY2(size == QSize(160, 90) || size == QSize(1280, 720), qPrintable(path));
+    }
+}
+
+void TestVideoProbe::thumbnailIsReadAtTheShownSize()
+{
+    const QString thumb = home->path() + QStringLiteral("/big.jpg");
+    QImage big(1920, 1080, QImage::Format_RGB32);
+    big.fill(Qt::yellow);
+    QVERIFY(big.save(thumb, "JPG"));
+    const QImage shown = readThumbnail(thumb, QSize(50, 50));
+    QCOMPARE(shown.size(), QSize(50, 50));
+    QVERIFY(qAbs(shown.pixelColor(25, 25).hue() - QColor(Qt::yellow).hue()) < 10);
+    QVERIFY(readThumbnail(home->path() + QStringLiteral("/missing.jpg"), QSize(50, 50)).isNull());
+    QVERIFY(readThumbnail(QString(), QSize(50, 50)).isNull());
 }
 
 void TestVideoProbe::thumbnailPath_data()
@@ -332,7 +436,8 @@ void TestVideoProbe::thumbnailIsTheFrameAtOneSecond()
     const QImage image = waitForPicture(thumb);
     QVERIFY(!image.isNull());
     QCOMPARE(QImageReader(thumb).format(), QByteArray("jpeg"));
-    QCOMPARE(image.size(), QSize(640, 480));
+    // Stored small, the proportions of the 640 x 480 frame kept.
+    QCOMPARE(image.size(), QSize(160, 120));
     // The ramp shows grey ~29 at 0.5 s, ~75 at 1 s and ~122 at 1.5 s (video levels to full range).
     const int gray = meanGray(image);
     QVERIFY2(qAbs(gray - 75) <= 12, qPrintable(QStringLiteral("mean grey %1").arg(gray)));
@@ -356,8 +461,21 @@ void TestVideoProbe::dottedNamesGetThumbnailsOfTheirOwn()
     QCOMPARE(two.size(), 5);
     QCOMPARE(one.at(1), home->path() + QStringLiteral("/videos/thumb/") + first + QStringLiteral(".jpg"));
     QCOMPARE(two.at(1), home->path() + QStringLiteral("/videos/thumb/") + second + QStringLiteral(".jpg"));
-    QCOMPARE(waitForPicture(one.at(1)).size(), QSize(640, 480));
-    QCOMPARE(waitForPicture(two.at(1)).size(), QSize(320, 240));
+    // Both are stored at 160 x 120; what they show tells them apart: the ramp is grey, the
+    // test pattern coloured.
+    const QImage ramp = waitForPicture(one.at(1));
+    const QImage pattern = waitForPicture(two.at(1));
+    QCOMPARE(ramp.size(), QSize(160, 120));
+    QCOMPARE(pattern.size(), QSize(160, 120));
+    const auto mostSaturated = [](const QImage &image) {
+        int most = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                most = qMax(most, image.pixelColor(x, y).saturation());
+        return most;
+    };
+    QVERIFY(mostSaturated(ramp) < 60);
+    QVERIFY(mostSaturated(pattern) > 150);
 }
 
 // mplayer echoes the name it is given before its identify lines: a name holding line breaks

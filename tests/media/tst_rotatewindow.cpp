@@ -220,7 +220,8 @@ void TestRotateWindow::leftTurnReachesFileTileLibraryAndPlayer()
     QCOMPARE(tile->resolutionText(), QStringLiteral("Resolution: 240x320"));
     QCOMPARE(tile->durationText(), QStringLiteral("Duration: 00:00:03"));
     QCOMPARE(tile->thumbPath(), thumbnailPathFor(video));
-    QTRY_COMPARE_WITH_TIMEOUT(QImage(tile->thumbPath()).size(), QSize(240, 320), 10000);
+    // Stored small, upright as the video now is.
+    QTRY_COMPARE_WITH_TIMEOUT(QImage(tile->thumbPath()).size(), QSize(120, 160), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!shownThumbnail(tile).isNull(), 10000);
     QVERIFY(near(shownThumbnail(tile).pixelColor(2, 47), corner));
     QVERIFY(near(shownThumbnail(tile).pixelColor(2, 2), ground));

@@ -5,7 +5,9 @@
 #include "shell/startup.h"
 #include "testutils.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -20,6 +22,8 @@ private slots:
 
     void constructionLaysOutTheDataFolder();
     void damagedLibraryIsKeptAndReported();
+    void windowWaitsOnlyForWhatIsLeftOfTheSplash_data();
+    void windowWaitsOnlyForWhatIsLeftOfTheSplash();
     void leftoversOfDeadRunsGo();
     void programStartsWithNewHome();
     void commandLineFiles_data();
@@ -46,6 +50,27 @@ void TestStartup::constructionLaysOutTheDataFolder()
     }
     MainWindow again;
     QCOMPARE(readAll(libraryFilePath()), first);
+}
+
+void TestStartup::windowWaitsOnlyForWhatIsLeftOfTheSplash_data()
+{
+    QTest::addColumn<int>("splashLeftMs");
+    // Loading the library took longer than the splash stands: the window comes at once, not
+    // a whole splash time later.
+    QTest::newRow("loading outlasted the splash") << 0;
+    QTest::newRow("splash still standing") << 1500;
+}
+
+void TestStartup::windowWaitsOnlyForWhatIsLeftOfTheSplash()
+{
+    QFETCH(int, splashLeftMs);
+    const QDeadlineTimer shownBy(splashLeftMs);
+    MainWindow window(shownBy);
+    QSignalSpy shown(&window, &MainWindow::stopProcess);
+    // Well short of the full 3 s the splash stands from a start, but not before its time.
+    QVERIFY(shown.wait(2400));
+    QVERIFY(shownBy.hasExpired());
+    QVERIFY(window.isVisible());
 }
 
 void TestStartup::damagedLibraryIsKeptAndReported()

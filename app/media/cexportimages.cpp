@@ -31,6 +31,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int specificFolderRow = 5;
@@ -333,7 +335,12 @@ ExportQuality CExportImages::quality() const
 
 void CExportImages::probeThenBurn(const QString &source, int run)
 {
-    if (quality() == ExportQuality::Fixed) {
+    // A fade out that lasts to the video's end needs the video's length.
+    const bool needsLength =
+        std::any_of(visibleOverlays.cbegin(), visibleOverlays.cend(), [](const BurnOverlay &overlay) {
+            return overlay.timing.fadeOutMs > 0 && overlay.timing.toMs < 0;
+        });
+    if (quality() == ExportQuality::Fixed && !needsLength) {
         waitingForOverlays = false;
         return startBurn(source, VideoFacts());
     }
@@ -369,7 +376,7 @@ void CExportImages::startBurn(const QString &source, const VideoFacts &facts)
     // The overlays are named without a folder: ffmpeg finds them in its working directory.
     process->setWorkingDirectory(roamingForm(overlayFolderPath()));
     process->start(ffmpegProgram(),
-                   burnArguments(roamingForm(source), croppedFilterGraph(visibleOverlays),
+                   burnArguments(roamingForm(source), croppedFilterGraph(visibleOverlays, facts.seconds),
                                  roamingForm(unfinishedOutput.temporaryPath()), quality(), facts));
     runClock.start();
     progressTimer.start();

@@ -12,6 +12,7 @@
 #include "watermarkfixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -165,7 +166,7 @@ void TestBurnTool::sameFramesAsTheStudio()
 
     QVERIFY(QDir().mkpath(path(QStringLiteral("studio-frames"))));
     QVERIFY(QDir().mkpath(path(QStringLiteral("source-frames"))));
-    for (double at : {0.3, 1.5}) {
+    for (double at : {0.3, 1.1, 1.9}) {
         const QImage fromTool = frameAt(tool, at, home->path());
         const QImage fromStudio = frameAt(studio, at, path(QStringLiteral("studio-frames")));
         const QImage source = frameAt(clip, at, path(QStringLiteral("source-frames")));
@@ -180,10 +181,12 @@ void TestBurnTool::sameFramesAsTheStudio()
 
 void TestBurnTool::timedLikeTheStudio()
 {
-    // Both watermarks shown only from 1 s on: the studio's export and the tool, reading the
-    // project, leave the first second alone and burn the rest the same.
+    // Both watermarks shown only from 1 s on, fading out over the clip's last 0.8 s: the
+    // studio's export and the tool, reading the project, leave the first second alone and burn
+    // the rest the same. At fixed quality the studio needs no facts of the video but its length.
     WatermarkTiming late;
     late.fromMs = 1000;
+    late.fadeOutMs = 800;
     WatermarkProject design{QSize(320, 240), {}};
     for (CWatermark *watermark : preview->appliedWatermarks()) {
         watermark->setTiming(late);
@@ -196,6 +199,7 @@ void TestBurnTool::timedLikeTheStudio()
     dialog.setSourceList({clip});
     dialog.setWatermarkList(preview->appliedWatermarks());
     dialog.findChild<QCheckBox *>(QStringLiteral("chkAlbum"))->setChecked(false);
+    dialog.findChild<QComboBox *>(QStringLiteral("cmbQuality"))->setCurrentIndex(1);
     dialog.show();
     QSignalSpy exported(&dialog, &CExportImages::exportFinished);
     dialog.findChild<QPushButton *>(QStringLiteral("btnExport"))->click();
@@ -203,21 +207,22 @@ void TestBurnTool::timedLikeTheStudio()
     QVERIFY(exported.first().first().toBool());
     const QString studio = exportFolderPath() + QStringLiteral("/Untitled/clip.avi");
 
-    const Run run =
-        burn({QStringLiteral("--project"), project, QStringLiteral("--out"), QStringLiteral("tool"), clip},
-             home->path());
+    const Run run = burn({QStringLiteral("--project"), project, QStringLiteral("--quality"),
+                          QStringLiteral("fixed"), QStringLiteral("--out"), QStringLiteral("tool"), clip},
+                         home->path());
     QCOMPARE(run.exitCode, 0);
     const QString tool = path(QStringLiteral("tool/clip.avi"));
 
     QVERIFY(QDir().mkpath(path(QStringLiteral("studio-frames"))));
-    for (double at : {0.3, 1.5}) {
+    for (double at : {0.3, 1.1, 1.9}) {
         const QImage fromTool = frameAt(tool, at, home->path());
         const QImage fromStudio = frameAt(studio, at, path(QStringLiteral("studio-frames")));
         QVERIFY2(meanDifference(fromTool, fromStudio) < 0.5,
                  qPrintable(QString::number(meanDifference(fromTool, fromStudio))));
         const QColor corner = fromTool.pixelColor(10, 10);
         const bool red = corner.red() > 180 && corner.green() < 100;
-        QVERIFY2(red == (at > 1.0), qPrintable(QStringLiteral("%1 s: %2").arg(at).arg(corner.name())));
+        QVERIFY2(red == (at > 1.0 && at < 1.5),
+                 qPrintable(QStringLiteral("%1 s: %2").arg(at).arg(corner.name())));
     }
 }
 

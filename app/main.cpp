@@ -1,4 +1,5 @@
 #include "core/platform.h"
+#include "core/windowplacement.h"
 #include "library/cimportwidget.h"
 #include "shell/csplashwidget.h"
 #include "shell/mainwindow.h"

@@ -1,9 +1,13 @@
 #include "windowplacement.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -122,4 +126,17 @@ void showCentredOver(QWidget *window, const QWidget *owner)
         centredOver(frameSizeOf(window, decoration), owner->frameGeometry(), availableScreenOf(owner)),
         decoration);
     window->show();
+}
+
+void waitUntilOnScreen(QWidget *widget, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    QCoreApplication::processEvents();
+    while (widget->isVisible() && !(widget->windowHandle() && widget->windowHandle()->isExposed()) &&
+           !deadline.hasExpired()) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    // The expose just seen is answered with a paint, which goes out with these events.
+    QCoreApplication::processEvents();
 }

@@ -50,3 +50,7 @@ QRect availableScreenOf(const QWidget *widget);
 
 // Shows the top-level `window` over the middle of `owner` (a window that is on screen).
 void showCentredOver(QWidget *window, const QWidget *owner);
+
+// Lets the window system put the shown `widget` on screen and have it painted, for at most
+// `limitMs`: work that blocks the event loop afterwards no longer keeps it from appearing.
+void waitUntilOnScreen(QWidget *widget, int limitMs = 250);

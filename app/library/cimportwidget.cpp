@@ -10,9 +10,9 @@
 
 #include "core/appfolders.h"
 #include "core/messageboxes.h"
+#include "core/windowplacement.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -29,11 +29,9 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTreeView>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <cstring>
 #include <functional>
@@ -83,18 +81,6 @@ QString systemReason(int error)
 QString problem(const QFileInfo &source, const QString &why)
 {
     return shown(source.absoluteFilePath()) + QStringLiteral(": ") + why;
-}
-
-void waitUntilShown(QWidget *widget)
-{
-    const QDeadlineTimer deadline(showProgressWaitMs);
-    QCoreApplication::processEvents();
-    while (widget->isVisible() && !(widget->windowHandle() && widget->windowHandle()->isExposed()) &&
-           !deadline.hasExpired()) {
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
 }
 
 // The folder newImportFolder() failed on, for telling the user.
@@ -493,7 +479,7 @@ void CImportWidget::runCopy(const QStringList &sources, bool deleteSources)
     const QPointer<QProgressDialog> outerProgress = progressDialog;
     progressDialog = progress.get();
     progress->show();
-    waitUntilShown(progress.get());
+    waitUntilOnScreen(progress.get(), showProgressWaitMs);
 
     QStringList problems;
     bool lastOk = false;

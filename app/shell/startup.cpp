@@ -3,25 +3,8 @@
 #include "core/platform.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
 #include <QUrl>
-#include <QWidget>
-#include <QWindow>
-
-void waitUntilOnScreen(QWidget *widget, int limitMs)
-{
-    const QDeadlineTimer deadline(limitMs);
-    QCoreApplication::processEvents();
-    while (widget->isVisible() && !(widget->windowHandle() && widget->windowHandle()->isExposed()) &&
-           !deadline.hasExpired()) {
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
-    // The expose just seen is answered with a paint, which goes out with these events.
-    QCoreApplication::processEvents();
-}
 
 QPoint splashPosition(const QRect &desktop, const QSize &splash)
 {

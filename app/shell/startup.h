@@ -9,10 +9,6 @@
 
 class QWidget;
 
-// Lets the window system put the shown `widget` on screen and have it painted, for at most
-// `limitMs`: work that blocks the event loop afterwards no longer keeps it from appearing.
-void waitUntilOnScreen(QWidget *widget, int limitMs = 250);
-
 // Where the start-up windows appear on a desktop of the given geometry.
 
 // The splash window: centred on the desktop.

@@ -269,14 +269,15 @@ void TestPreviewExport::previewMatchesExport()
 
 void TestPreviewExport::dragAndNudge()
 {
-    // A plain picture: the text is all that differs between the source and the export.
+    // A plain picture: the text is all that differs between the source and the export. Long
+    // enough that the pause after two seconds of play lands well before the end on a busy machine.
     const QSize size(640, 480);
     const QString clip = clips.path() + QStringLiteral("/plain-640x480.avi");
     QVERIFY(!runTool(QStringLiteral("ffmpeg"),
                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("color=c=0x3060c0:size=640x480:rate=25"), QStringLiteral("-t"),
-                      QStringLiteral("3"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                      QStringLiteral("6"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                       QStringLiteral("-q:v"), QStringLiteral("2"), clip})
                  .isNull());
     openTextEditorOn(clip);
